@@ -1,0 +1,6 @@
+#include "platform/platformMain.h"
+
+int main(int argc, char** argv)
+{
+    return guardedMain(argc, argv);
+}

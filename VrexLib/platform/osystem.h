@@ -1,0 +1,19 @@
+#pragma once
+// Entry points of the platform layer, called by the rest of the engine.
+#include <cstdint>
+
+// --- Frames (game thread) ---
+// Waits for the main thread's go, starts the frame and returns the whole 60 Hz
+// ticks elapsed since the last frame (0 to 15).
+int32_t osystem_startFrame();
+// Finishes the frame (batches, UI layer, overlays, present) and signals done.
+void osystem_endFrame();
+
+// Ends the program at once with exit code 0, from either thread.
+[[noreturn]] void osystem_quit();
+
+// --- Audio ---
+void osystem_initAudio();
+void osystem_updateAudioVolumes();
+void osystem_shutdownAudio();
+void osystem_clearVocPageCache();

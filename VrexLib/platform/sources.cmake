@@ -1,0 +1,10 @@
+set(VREX_PLATFORM_SOURCES
+  platformMain.cpp
+  log.cpp
+  crashHandler.cpp
+  messageBox.cpp
+  jobSystem.cpp
+  hooks.cpp
+  config.cpp
+  pendingServices.cpp
+)

@@ -1,0 +1,5 @@
+#pragma once
+// Window, viewport and integer scaling (main thread).
+
+void toggleFullscreen();
+void applyWindowAspect();

@@ -1,0 +1,34 @@
+# Third-party libraries come from the system (Debian -dev packages) or from the
+# prefix tools/setup.sh builds (SDL3, Dear ImGui sources); nothing is copied in.
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SDL3 3.2 REQUIRED CONFIG)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+
+# Dear ImGui: compiled here from the unpacked Debian source package.
+set(VREX_IMGUI_DIR "" CACHE PATH "Folder of the Dear ImGui sources")
+if(NOT EXISTS "${VREX_IMGUI_DIR}/imgui.h")
+  message(FATAL_ERROR "VREX_IMGUI_DIR must name the Dear ImGui sources (run tools/setup.sh)")
+endif()
+add_library(imgui STATIC
+  ${VREX_IMGUI_DIR}/imgui.cpp ${VREX_IMGUI_DIR}/imgui_draw.cpp
+  ${VREX_IMGUI_DIR}/imgui_tables.cpp ${VREX_IMGUI_DIR}/imgui_widgets.cpp
+  ${VREX_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp)
+target_include_directories(imgui SYSTEM PUBLIC ${VREX_IMGUI_DIR} ${VREX_IMGUI_DIR}/backends)
+target_link_libraries(imgui PUBLIC SDL3::SDL3)
+set_target_properties(imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_library(imgui_sdlrenderer STATIC ${VREX_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp)
+target_link_libraries(imgui_sdlrenderer PUBLIC imgui)
+
+add_library(stb INTERFACE)
+target_include_directories(stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+
+if(VREX_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(VREX_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
