@@ -18,15 +18,6 @@
 #include "render/frame.h"
 #include "world/gameFlow.h"
 
-// --- Data folders ---
-void setupDataFolders(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (strcmp(argv[i], "--data") == 0 && chdir(argv[i + 1]) != 0)
-            fprintf(stderr, "[MAIN] Cannot enter the data folder %s\n", argv[i + 1]);
-}
-void printDataFolderSummary() {}
-
 // --- Game-file check ---
 void startGameFileCheck() {}
 
