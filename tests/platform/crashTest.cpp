@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+
+#include "support.h"
+
+namespace {
+
+std::string runTool(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+unsigned long long symbolOffset(const std::string& program, const std::string& symbol)
+{
+    std::string out = runTool("nm " + program + " | grep ' " + symbol + "$'");
+    return out.empty() ? 0 : std::stoull(out.substr(0, out.find(' ')), nullptr, 16);
+}
+
+TEST(CrashHandler, FaultWritesReportWithStackWalkAndEnds)
+{
+    struct Case { const char* thread; const char* kind; int exitCode; const char* logLine; };
+    const Case cases[] = {
+        {"main", "UNHANDLED", 128 + 11, "CRITICAL: Unhandled exception 0xC0000005 - stack trace written to crash_log.txt\n"},
+        {"game", "VrexMainThread", 255, "ERROR: Access violation in VrexMainThread - full stack trace written to crash_log.txt\n"},
+    };
+    std::string probe = fx::builtProgram("crashProbe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thread);
+        fx::DataFolder dir;
+        int status = fx::runProgram({probe, c.thread}, dir.str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+
+        std::string log = fx::readText(dir.path() / "kesto.log");
+        std::string report = fx::readText(dir.path() / "crash_log.txt");
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        EXPECT_EQ(log.find("probe survived"), std::string::npos);
+        EXPECT_EQ(report.rfind("=== Application Started - Exception Handler Active ===\n"
+                               "Continue on heap corruption: NO\n"
+                               "Vectored Exception Handler: REGISTERED\n\n", 0), 0u) << report;
+        EXPECT_NE(report.find(std::string("\n=== ") + c.kind + " EXCEPTION: "), std::string::npos) << report;
+        for (const char* line : {"Exception Code: 0xC0000005\n", "Type: ACCESS VIOLATION\n",
+                                 "  Write at address 0x", "\nStack Trace:\n",
+                                 "Events leading up to this error: see kesto.log\n",
+                                 "=== End of Exception Report ===\n"})
+            EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+
+        // The top frame is the faulting function, and addr2line agrees on
+        // the address the report gives for it.
+        std::smatch top;
+        ASSERT_TRUE(std::regex_search(report, top, std::regex(R"(  \[0\] 0x([0-9A-F]{16}) - (\w+)\+0x[0-9A-F]+ \(([^)]*)\))")))
+            << report;
+        EXPECT_EQ(top[2].str(), "crashProbeFault");
+        EXPECT_NE(top[3].str().find("crashProbe.cpp:"), std::string::npos);
+
+        std::smatch where;
+        ASSERT_TRUE(std::regex_search(log, where, std::regex("probe fault function at 0x([0-9a-f]+)")));
+        unsigned long long runtime = std::stoull(where[1].str(), nullptr, 16);
+        unsigned long long base = runtime - symbolOffset(probe, "crashProbeFault");
+        unsigned long long pc = std::stoull(top[1].str(), nullptr, 16);
+        char address[32];
+        snprintf(address, sizeof address, "0x%llx", pc - base);
+        std::string resolved = runTool("addr2line -f -e " + probe + " " + address);
+        EXPECT_EQ(resolved.substr(0, resolved.find('\n')), "crashProbeFault") << resolved;
+    }
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// The real engine shell with a stub game body, for the shell tests.
+// PROBE_MODE: "frames" (run frames until ended from outside), "return"
+// (return 0 after PROBE_FRAMES frames), "throw" (throw on the game thread).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/osystem.h"
+#include "platform/platformMain.h"
+
+static int32_t probeFlow()
+{
+    const char* mode = getenv("PROBE_MODE");
+    int frames = getenv("PROBE_FRAMES") ? atoi(getenv("PROBE_FRAMES")) : 10;
+    if (mode && strcmp(mode, "throw") == 0) throw std::runtime_error("probe failure");
+    long long ticks = 0;
+    for (int frame = 1;; ++frame) {
+        osystem_endFrame();
+        ticks += osystem_startFrame();
+        if (frame == frames) {
+            printf("[MAIN] probe: %d frames, %lld ticks\n", frame, ticks);
+            if (mode && strcmp(mode, "return") == 0) return 0;
+        }
+    }
+}
+
+int main(int argc, char** argv)
+{
+    gameFlowOverride = probeFlow;
+    return guardedMain(argc, argv);
+}

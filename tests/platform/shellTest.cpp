@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support.h"
+
+namespace {
+
+struct Run {
+    int status = 0;
+    std::string log;
+};
+
+pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames)
+{
+    std::string probe = fx::builtProgram("shellProbe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.str().c_str()) != 0) _exit(126);
+        setenv("PROBE_MODE", mode, 1);
+        setenv("PROBE_FRAMES", std::to_string(frames).c_str(), 1);
+        execl(probe.c_str(), probe.c_str(), "--data", dir.str().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+Run waitProbe(const fx::DataFolder& dir, pid_t pid)
+{
+    Run run;
+    waitpid(pid, &run.status, 0);
+    run.log = fx::readText(dir.path() / "kesto.log");
+    return run;
+}
+
+bool waitForLine(const fx::DataFolder& dir, const std::string& line)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (fx::readText(dir.path() / "kesto.log").find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(Shell, RunsFramesInLockStepAndEndsCleanlyOnSigterm)
+{
+    fx::DataFolder dir;
+    pid_t pid = startProbe(dir, "frames", 30);
+    ASSERT_TRUE(waitForLine(dir, "[MAIN] probe: 30 frames"));
+    kill(pid, SIGTERM);
+    Run run = waitProbe(dir, pid);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
+    EXPECT_EQ(run.log.rfind("=== Kesto log started ", 0), 0u) << run.log;
+    for (const char* line : {"[SDL] Log file: kesto.log (previous session: kesto.prev.log)\n",
+                             "[SDL] Exception handler initialized - crash logs will be written to crash_log.txt\n",
+                             "[SDL] Compiled the "})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line;
+    std::string crashLog = fx::readText(dir.path() / "crash_log.txt");
+    EXPECT_EQ(crashLog.rfind("=== Application Started - Exception Handler Active ===\n", 0), 0u) << crashLog;
+}
+
+TEST(Shell, GameThreadResultBecomesExitCode)
+{
+    struct Case { const char* mode; int exitCode; const char* line; };
+    const Case cases[] = {
+        {"return", 0, "[SDL] The game thread ended (result 0): closing the window\n"},
+        {"throw", 255, "[SDL] CRITICAL: Unhandled C++ exception on game thread: probe failure\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fx::DataFolder dir;
+        Run run = waitProbe(dir, startProbe(dir, c.mode, 5));
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << run.log;
+        EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
+    }
+}
+
+TEST(Shell, SecondStartKeepsThePreviousLog)
+{
+    fx::DataFolder dir;
+    dir.write("kesto.prev.log", "older\n");
+    dir.write("kesto.log", "first run\n");
+    Run run = waitProbe(dir, startProbe(dir, "return", 2));
+    EXPECT_EQ(fx::readText(dir.path() / "kesto.prev.log"), "first run\n");
+    EXPECT_NE(run.log.find("[MAIN] probe: 2 frames"), std::string::npos) << run.log;
+}
+
+} // namespace
