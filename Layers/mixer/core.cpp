@@ -8,6 +8,8 @@
 //   --- Mixing ---
 #include "soloud.h"
 
+#include "sdl/sdl3Backend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -148,9 +150,6 @@ handle Bus::play(AudioSource& sound, float volume, float pan, bool paused)
 
 // --- Engine set-up ---
 
-result sdl3_init(Soloud* engine, unsigned int flags, unsigned int samplerate, unsigned int bufferSize,
-                 unsigned int channels, unsigned int* deviceId);
-
 Soloud::Soloud() : mVoices(new Voice[kVoiceCount]) {}
 
 Soloud::~Soloud() { deinit(); }
@@ -170,7 +169,7 @@ result Soloud::init(unsigned int flags, unsigned int backend, unsigned int sampl
         channels = 2;
     result r = sdl3_init(this, flags, samplerate, bufferSize, channels, nullptr);
     if (r != SO_NO_ERROR)
-        return backend == AUTO ? UNKNOWN_ERROR : r;
+        return backend == AUTO ? (result)UNKNOWN_ERROR : r;
     mBackendID = SDL3;
     return SO_NO_ERROR;
 }
@@ -588,7 +587,7 @@ void Soloud::mixVoiceInto(unsigned int slot, float* out, unsigned int frames, fl
             }
             float frac = (float)(v.sourcePos - idx);
             bool hasNext = idx + 1 < v.sourceValid;
-            float s[2];
+            float s[2] = {0.0f, 0.0f};
             for (unsigned int c = 0; c < srcCh; ++c) {
                 const float* ch = v.source.data() + (size_t)c * kSourceFrames;
                 float a = ch[idx];

@@ -1,0 +1,3 @@
+set(VREX_AUDIO_SOURCES
+  voc.cpp
+)

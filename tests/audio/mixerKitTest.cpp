@@ -1,0 +1,236 @@
+// The mixing kit pulled directly through its capture back end.
+#include "capture/captureBackend.h"
+#include "soloud.h"
+
+#include "fixtures/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SoLoud;
+
+namespace {
+
+// Mono input at the centre comes out at -3 dB a side; the engine's users set
+// the global volume to the square root of two to undo that.
+constexpr float kSqrt2 = 1.41421356f;
+
+struct Kit {
+    Soloud engine;
+    explicit Kit(unsigned int rate = 44100, unsigned int flags = 0)
+    {
+        EXPECT_EQ(capture_init(&engine, flags, rate, 2048, 2), 0u);
+        engine.setGlobalVolume(kSqrt2);
+    }
+    std::vector<float> pull(unsigned int frames)
+    {
+        std::vector<float> out((size_t)frames * 2, -7.0f);
+        engine.mix(out.data(), frames);
+        return out;
+    }
+};
+
+void loadRamp(Wav& wav, unsigned int frames, float rate)
+{
+    std::vector<float> s(frames);
+    for (unsigned int i = 0; i < frames; ++i)
+        s[i] = (float)(i % 100) / 200.0f;
+    ASSERT_EQ(wav.loadRawWave(s.data(), frames, rate, 1), 0u);
+}
+
+TEST(mixerKitTest, MonoAtOutputRatePassesThroughSampleForSample)
+{
+    Kit kit;
+    Wav wav;
+    loadRamp(wav, 1000, 44100);
+    handle h = kit.engine.play(wav);
+    ASSERT_NE(h, 0u);
+    std::vector<float> out = kit.pull(1200);
+    for (unsigned int i = 0; i < 1000; ++i) {
+        ASSERT_NEAR(out[i * 2], (i % 100) / 200.0f, 1e-5f) << i;
+        ASSERT_NEAR(out[i * 2 + 1], (i % 100) / 200.0f, 1e-5f) << i;
+    }
+    for (unsigned int i = 1000; i < 1200; ++i)
+        ASSERT_EQ(out[i * 2], 0.0f);
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(h));
+}
+
+TEST(mixerKitTest, LowerRatesAreResampledToTheOutputRate)
+{
+    for (float rate : {11025.0f, 22050.0f}) {
+        SCOPED_TRACE(rate);
+        Kit kit;
+        Wav wav;
+        std::vector<float> ones(1000, 0.5f);
+        ASSERT_EQ(wav.loadRawWave(ones.data(), 1000, rate, 1), 0u);
+        handle h = kit.engine.play(wav);
+        unsigned int expected = (unsigned int)(1000 * 44100 / rate);
+        std::vector<float> out = kit.pull(expected + 100);
+        unsigned int heard = 0;
+        for (unsigned int i = 0; i < expected + 100; ++i)
+            heard += out[i * 2] != 0.0f ? 1 : 0;
+        EXPECT_NEAR((double)heard, (double)expected, 4.0);
+        EXPECT_NEAR(out[100], 0.5f, 1e-5f);
+        EXPECT_FALSE(kit.engine.isValidVoiceHandle(h));
+    }
+}
+
+TEST(mixerKitTest, StaleHandleNeverBecomesValidAgain)
+{
+    Kit kit;
+    Wav wav;
+    loadRamp(wav, 100, 44100);
+    handle first = kit.engine.play(wav);
+    kit.engine.stop(first);
+    handle second = kit.engine.play(wav);   // same slot, next generation
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(first));
+    EXPECT_TRUE(kit.engine.isValidVoiceHandle(second));
+    kit.engine.setVolume(first, 0.0f);   // acts on nothing
+    EXPECT_EQ(kit.engine.getVolume(second), 1.0f);
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(0));
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(0xFFFFFFFF));
+}
+
+TEST(mixerKitTest, DeletingASourceStopsItsVoices)
+{
+    Kit kit;
+    auto wav = std::make_unique<Wav>();
+    loadRamp(*wav, 10000, 44100);
+    handle a = kit.engine.play(*wav);
+    handle b = kit.engine.play(*wav);
+    kit.pull(100);
+    wav.reset();
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(a));
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(b));
+    std::vector<float> out = kit.pull(100);
+    EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(mixerKitTest, SourceOutlivingTheEngineIsCutLoose)
+{
+    Wav wav;
+    loadRamp(wav, 100, 44100);
+    {
+        Kit kit;
+        kit.engine.play(wav);
+    }
+    EXPECT_EQ(wav.mSoloud, nullptr);
+}
+
+TEST(mixerKitTest, BusVolumeScalesItsVoicesAndStoppingItStopsThem)
+{
+    Kit kit;
+    Bus bus;
+    handle busVoice = kit.engine.play(bus);
+    ASSERT_NE(busVoice, 0u);
+    Wav wav;
+    std::vector<float> ones(10000, 0.5f);
+    wav.loadRawWave(ones.data(), 10000, 44100, 1);
+    handle h = bus.play(wav, 1.0f);
+    ASSERT_NE(h, 0u);
+    kit.engine.setVolume(busVoice, 0.25f);
+    std::vector<float> out = kit.pull(16);
+    EXPECT_NEAR(out[10], 0.125f, 1e-5f);
+    kit.engine.stop(busVoice);
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(h));
+    EXPECT_EQ(bus.play(wav), 0u);
+}
+
+TEST(mixerKitTest, LoopingVoiceGoesOnAndScheduledStopEndsIt)
+{
+    Kit kit;
+    Wav wav;
+    loadRamp(wav, 100, 44100);
+    wav.setLooping(true);
+    handle h = kit.engine.play(wav);
+    std::vector<float> out = kit.pull(350);
+    EXPECT_NEAR(out[2 * 250], out[2 * 50], 1e-6f);
+    EXPECT_NEAR(out[2 * 349], out[2 * 49], 1e-6f);
+    EXPECT_TRUE(kit.engine.isValidVoiceHandle(h));
+    kit.engine.scheduleStop(h, 100.0 / 44100.0);
+    out = kit.pull(200);
+    EXPECT_NE(out[2 * 99], 0.0f);
+    EXPECT_EQ(out[2 * 100], 0.0f);
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(h));
+}
+
+TEST(mixerKitTest, ActiveCountStopsAtTheVoiceLimit)
+{
+    Kit kit;
+    Wav wav;
+    loadRamp(wav, 44100, 44100);
+    EXPECT_EQ(kit.engine.getMaxActiveVoiceCount(), 16u);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NE(kit.engine.play(wav), 0u);
+    EXPECT_EQ(kit.engine.getVoiceCount(), 20u);
+    EXPECT_EQ(kit.engine.getActiveVoiceCount(), 16u);
+}
+
+TEST(mixerKitTest, ClipRoundoffStaysInsideFullScaleAndSigned16Clamps)
+{
+    for (unsigned int flags : {0u, (unsigned int)Soloud::CLIP_ROUNDOFF}) {
+        SCOPED_TRACE(flags);
+        Kit kit(44100, flags);
+        Wav wav;
+        std::vector<float> loud(100, 1.0f);
+        wav.loadRawWave(loud.data(), 100, 44100, 1);
+        kit.engine.play(wav);
+        kit.engine.play(wav);
+        std::vector<short> out(200);
+        kit.engine.mixSigned16(out.data(), 100);
+        EXPECT_LE(out[10], 32767);
+        EXPECT_GT(out[10], flags ? 30000 : 32766);
+    }
+}
+
+TEST(mixerKitTest, InitRefusesBadParameters)
+{
+    struct Case {
+        unsigned int backend, channels, expected;
+    };
+    const Case cases[] = {{18, 2, INVALID_PARAMETER}, {0, 3, INVALID_PARAMETER}, {0, 9, INVALID_PARAMETER},
+                          {5, 2, NOT_IMPLEMENTED}};
+    for (const Case& c : cases) {
+        Soloud engine;
+        EXPECT_EQ(engine.init(1, c.backend, 0, 0, c.channels), c.expected);
+        EXPECT_EQ(engine.getBackendString(), nullptr);
+    }
+}
+
+TEST(mixerKitTest, WavAndStreamDecodeTheSameBytes)
+{
+    fx::Bytes pcm = fx::sine8(4000, 0.01);
+    fx::Bytes file = fx::makeWav(pcm, {.rate = 44100});
+    Wav wav;
+    ASSERT_EQ(wav.loadMem(file.data(), (unsigned int)file.size(), true), 0u);
+    WavStream stream;
+    ASSERT_EQ(stream.loadMem(file.data(), (unsigned int)file.size(), true), 0u);
+    EXPECT_EQ(wav.mSampleCount, 4000u);
+    EXPECT_NEAR(stream.getLength(), 4000 / 44100.0, 1e-6);
+
+    Kit a, b;
+    a.engine.play(wav);
+    b.engine.play(stream);
+    std::vector<float> fromWav = a.pull(4100), fromStream = b.pull(4100);
+    for (size_t i = 0; i < fromWav.size(); ++i)
+        ASSERT_EQ(fromWav[i], fromStream[i]) << i;
+    EXPECT_NEAR(fromWav[2 * 25], (pcm[25] - 128) / 128.0f, 1e-5f);
+}
+
+TEST(mixerKitTest, UnreadableBytesAreRefused)
+{
+    fx::Bytes junk = fx::bytes("this is not a sound file at all");
+    Wav wav;
+    EXPECT_NE(wav.loadMem(junk.data(), (unsigned int)junk.size(), true), 0u);
+    EXPECT_EQ(wav.createInstance(), nullptr);
+    Kit kit;
+    EXPECT_EQ(kit.engine.play(wav), 0u);
+    WavStream stream;
+    EXPECT_NE(stream.load("/nonexistent/file.ogg"), 0u);
+    EXPECT_EQ(kit.engine.play(stream), 0u);
+}
+
+} // namespace
