@@ -51,6 +51,12 @@ static int crashLogFd()
     return s_crashLogFd;
 }
 
+// Addresses are written as 16 hex digits, as the Windows "%p" gives them.
+static unsigned long long pointerValue(const void* p)
+{
+    return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p));
+}
+
 // --- Reports ---
 
 void writeCrashReport(const oscrash::FaultInfo& info, const char* kind)
@@ -61,7 +67,7 @@ void writeCrashReport(const oscrash::FaultInfo& info, const char* kind)
     oscrash::formatLocalTime(stamp);
     writeFormatted(fd, "\n=== %s EXCEPTION: %s ===\n", kind, stamp);
     writeFormatted(fd, "Exception Code: 0x%08lX\n", static_cast<unsigned long>(info.code));
-    writeFormatted(fd, "Exception Address: 0x%p\n", info.address);
+    writeFormatted(fd, "Exception Address: 0x%016llX\n", pointerValue(info.address));
     writeFormatted(fd, "Exception Flags: 0x%08lX\n", static_cast<unsigned long>(info.flags));
     switch (info.code) {
     case oscrash::kCodeMisalignment: writeText(fd, "Type: DATATYPE MISALIGNMENT\n"); break;
@@ -69,7 +75,7 @@ void writeCrashReport(const oscrash::FaultInfo& info, const char* kind)
         writeText(fd, "Type: ACCESS VIOLATION\n");
         if (info.parameterCount >= 2) {
             const char* access = info.parameters[0] == 0 ? "Read" : info.parameters[0] == 1 ? "Write" : "Execute";
-            writeFormatted(fd, "  %s at address 0x%p\n", access, reinterpret_cast<const void*>(info.parameters[1]));
+            writeFormatted(fd, "  %s at address 0x%016llX\n", access, static_cast<unsigned long long>(info.parameters[1]));
         }
         break;
     case oscrash::kCodeIllegalInstruction: writeText(fd, "Type: ILLEGAL INSTRUCTION\n"); break;
@@ -97,8 +103,8 @@ void writeCrashLogLine(const oscrash::FaultInfo& info, const char* kind)
     if (fd < 0) return;
     char stamp[64];
     oscrash::formatLocalTime(stamp);
-    writeFormatted(fd, "[%s] %s: code=0x%08lX addr=0x%p\n", stamp, kind, static_cast<unsigned long>(info.code),
-                   info.address);
+    writeFormatted(fd, "[%s] %s: code=0x%08lX addr=0x%016llX\n", stamp, kind, static_cast<unsigned long>(info.code),
+                   pointerValue(info.address));
 }
 
 int handleGuardedException(const oscrash::FaultInfo& info, const char* siteName)

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct ProbeRun {
     int status = 0;
     std::string log;
 };
@@ -31,9 +31,9 @@ pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames)
     return pid;
 }
 
-Run waitProbe(const fx::DataFolder& dir, pid_t pid)
+ProbeRun waitProbe(const fx::DataFolder& dir, pid_t pid)
 {
-    Run run;
+    ProbeRun run;
     waitpid(pid, &run.status, 0);
     run.log = fx::readText(dir.path() / "kesto.log");
     return run;
@@ -54,7 +54,7 @@ TEST(Shell, RunsFramesInLockStepAndEndsCleanlyOnSigterm)
     pid_t pid = startProbe(dir, "frames", 30);
     ASSERT_TRUE(waitForLine(dir, "[MAIN] probe: 30 frames"));
     kill(pid, SIGTERM);
-    Run run = waitProbe(dir, pid);
+    ProbeRun run = waitProbe(dir, pid);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
     EXPECT_EQ(run.log.rfind("=== Kesto log started ", 0), 0u) << run.log;
@@ -76,7 +76,7 @@ TEST(Shell, GameThreadResultBecomesExitCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         fx::DataFolder dir;
-        Run run = waitProbe(dir, startProbe(dir, c.mode, 5));
+        ProbeRun run = waitProbe(dir, startProbe(dir, c.mode, 5));
         ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
         EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << run.log;
         EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
@@ -88,7 +88,7 @@ TEST(Shell, SecondStartKeepsThePreviousLog)
     fx::DataFolder dir;
     dir.write("kesto.prev.log", "older\n");
     dir.write("kesto.log", "first run\n");
-    Run run = waitProbe(dir, startProbe(dir, "return", 2));
+    ProbeRun run = waitProbe(dir, startProbe(dir, "return", 2));
     EXPECT_EQ(fx::readText(dir.path() / "kesto.prev.log"), "first run\n");
     EXPECT_NE(run.log.find("[MAIN] probe: 2 frames"), std::string::npos) << run.log;
 }

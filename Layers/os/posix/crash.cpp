@@ -239,7 +239,7 @@ void writeStackTrace(int fd, const FaultInfo& info, int maxFrames)
             else
                 len += snprintf(line + len, sizeof line - len, " - %s", name);
         }
-        if (where[0] && where[0] != '?' && len < static_cast<int>(sizeof line))
+        if (where[0] && where[0] != '?' && where[0] != ':' && len < static_cast<int>(sizeof line))
             len += snprintf(line + len, sizeof line - len, " (%s)", where);
         if (len >= static_cast<int>(sizeof line) - 1) len = sizeof line - 2;
         line[len++] = '\n';
