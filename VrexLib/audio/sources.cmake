@@ -1,3 +1,4 @@
 set(VREX_AUDIO_SOURCES
+  fmopl.cpp
   voc.cpp
 )
