@@ -138,8 +138,9 @@ constexpr int8_t kVibrato[128] = {
 
 // --- Shared tables ---
 // Built with the first chip, released with the last.
-int32_t* s_totalLevel = nullptr;   // kTlTableSize: +/- level by attenuation
-uint32_t* s_sine = nullptr;        // 4 x 1024: attenuation x2 (+1 = negative)
+// 16-bit entries keep both tables inside the first-level cache.
+int16_t* s_totalLevel = nullptr;   // kTlTableSize: +/- level by attenuation
+uint16_t* s_sine = nullptr;        // 4 x 1024: attenuation x2 (+1 = negative)
 int s_tableUsers = 0;
 
 bool acquireTables()
@@ -148,8 +149,8 @@ bool acquireTables()
         ++s_tableUsers;
         return true;
     }
-    s_totalLevel = new (std::nothrow) int32_t[kTlTableSize];
-    s_sine = new (std::nothrow) uint32_t[4 * 1024];
+    s_totalLevel = new (std::nothrow) int16_t[kTlTableSize];
+    s_sine = new (std::nothrow) uint16_t[4 * 1024];
     if (!s_totalLevel || !s_sine) {
         delete[] s_totalLevel;
         delete[] s_sine;
@@ -162,8 +163,8 @@ bool acquireTables()
         int32_t n = (int32_t)m >> 4;
         n = ((n >> 1) + (n & 1)) * 2;
         for (int r = 0; r < kTlRows; ++r) {
-            s_totalLevel[512 * r + 2 * x] = n >> r;
-            s_totalLevel[512 * r + 2 * x + 1] = -(n >> r);
+            s_totalLevel[512 * r + 2 * x] = (int16_t)(n >> r);
+            s_totalLevel[512 * r + 2 * x + 1] = (int16_t)-(n >> r);
         }
     }
     for (int i = 0; i < 1024; ++i) {
@@ -171,12 +172,12 @@ bool acquireTables()
         double o = 8.0 * std::log2(1.0 / std::fabs(s)) * 32.0;
         int32_t n = (int32_t)(2.0 * o);
         n = (n >> 1) + (n & 1);
-        s_sine[i] = (uint32_t)(2 * n + (s < 0.0 ? 1 : 0));
+        s_sine[i] = (uint16_t)(2 * n + (s < 0.0 ? 1 : 0));
     }
     for (int i = 0; i < 1024; ++i) {
-        s_sine[1024 + i] = (i & 512) ? kTlTableSize : s_sine[i];
+        s_sine[1024 + i] = (i & 512) ? (uint16_t)kTlTableSize : s_sine[i];
         s_sine[2048 + i] = s_sine[i & 511];
-        s_sine[3072 + i] = (i & 256) ? kTlTableSize : s_sine[i & 255];
+        s_sine[3072 + i] = (i & 256) ? (uint16_t)kTlTableSize : s_sine[i & 255];
     }
     s_tableUsers = 1;
     return true;
@@ -198,8 +199,8 @@ struct Operator {
     uint32_t ar = 0, dr = 0, rr = 0;
     uint8_t KSR = 0, ksr = 0, ksl = 0, mul = 0;
     uint32_t Cnt = 0, Incr = 0;
+    uint32_t step = 0;   // Incr, or the vibrato-bent step of the current LFO_PM
     uint8_t FB = 0, CON = 0;
-    int32_t* connect = nullptr;
     int32_t op1_out[2] = {0, 0};
     uint8_t eg_type = 0, state = kOff;
     uint32_t TL = 0;
@@ -231,8 +232,9 @@ struct Chip {
     uint8_t address = 0, status = 0, statusmask = 0, mode = 0;
     int32_t clock = 0, rate = 0;
     double freqbase = 0.0, TimerBase = 0.0;
-    int32_t output = 0, phase_modulation = 0;
     uint32_t LFO_AM = 0, LFO_PM = 0;
+    // Phase steps are recomputed only when LFO_PM or a register changed.
+    uint32_t stepsForPm = ~0u;
 };
 
 Chip* s_chips[kFmoplMaxChips] = {};
@@ -299,6 +301,7 @@ void writeRegister(Chip& c, int r, int v)
 {
     r &= 0xFF;
     v &= 0xFF;
+    c.stepsForPm = ~0u;
     switch (r & 0xE0) {
     case 0x00:
         switch (r) {
@@ -440,7 +443,6 @@ void writeRegister(Chip& c, int r, int v)
         int fb = (v >> 1) & 7;
         mod.FB = fb ? (uint8_t)(fb + 7) : 0;
         mod.CON = (uint8_t)(v & 1);
-        mod.connect = mod.CON ? &c.output : &c.phase_modulation;
         return;
     }
     case 0xE0: {
@@ -480,9 +482,9 @@ void resetChip(Chip& c)
 
 // --- Rendering ---
 
-inline uint32_t envelopeOf(const Chip& c, const Operator& op)
+inline uint32_t envelopeOf(uint32_t lfoAm, const Operator& op)
 {
-    return (uint32_t)op.TLL + (uint32_t)op.volume + (c.LFO_AM & op.AMmask);
+    return (uint32_t)op.TLL + (uint32_t)op.volume + (lfoAm & op.AMmask);
 }
 
 // Level of an operator at phase (16.16) plus an offset in waveform steps.
@@ -492,47 +494,47 @@ inline int32_t lookup(uint32_t phase, uint32_t env, int32_t offset, uint32_t wav
     return index >= (uint32_t)kTlTableSize ? 0 : s_totalLevel[index];
 }
 
-inline void modulatorStep(Operator& mod, uint32_t env)
+// The modulator's turn: shifts its output history and returns the older
+// value, which goes to the output (CON 1) or the carrier's phase (CON 0).
+inline int32_t modulatorStep(Operator& mod, uint32_t env)
 {
     int32_t out = mod.op1_out[0] + mod.op1_out[1];
-    mod.op1_out[0] = mod.op1_out[1];
-    *mod.connect += mod.op1_out[0];
+    int32_t heard = mod.op1_out[1];
+    mod.op1_out[0] = heard;
     mod.op1_out[1] = 0;
     if (env < kEnvQuiet) {
         int32_t fbOffset = mod.FB ? (int32_t)((uint32_t)out << mod.FB) >> 16 : 0;
         mod.op1_out[1] = lookup(mod.Cnt, env, fbOffset, mod.wavetable);
     }
+    return heard;
 }
 
-inline void channelStep(Chip& c, Channel& ch)
+inline int32_t channelStep(uint32_t lfoAm, Channel& ch)
 {
-    c.phase_modulation = 0;
-    modulatorStep(ch.op[0], envelopeOf(c, ch.op[0]));
-    uint32_t env = envelopeOf(c, ch.op[1]);
+    Operator& mod = ch.op[0];
+    Operator& car = ch.op[1];
+    int32_t m = modulatorStep(mod, envelopeOf(lfoAm, mod));
+    int32_t output = mod.CON ? m : 0;
+    int32_t pm = mod.CON ? 0 : m;
+    uint32_t env = envelopeOf(lfoAm, car);
     if (env < kEnvQuiet)
-        c.output += lookup(ch.op[1].Cnt, env, c.phase_modulation, ch.op[1].wavetable);
+        output += lookup(car.Cnt, env, pm, car.wavetable);
+    return output;
 }
 
-void rhythmStep(Chip& c, uint32_t noise)
+int32_t rhythmStep(Chip& c, uint32_t noise)
 {
+    const uint32_t lfoAm = c.LFO_AM;
+    int32_t output = 0;
     // Bass drum: a two-operator voice at double level, the modulator never
     // heard directly.
     Operator& bdMod = c.ch[6].op[0];
     Operator& bdCar = c.ch[6].op[1];
-    c.phase_modulation = 0;
-    uint32_t env = envelopeOf(c, bdMod);
-    int32_t out = bdMod.op1_out[0] + bdMod.op1_out[1];
-    bdMod.op1_out[0] = bdMod.op1_out[1];
-    if (!bdMod.CON)
-        c.phase_modulation = bdMod.op1_out[0];
-    bdMod.op1_out[1] = 0;
-    if (env < kEnvQuiet) {
-        int32_t fbOffset = bdMod.FB ? (int32_t)((uint32_t)out << bdMod.FB) >> 16 : 0;
-        bdMod.op1_out[1] = lookup(bdMod.Cnt, env, fbOffset, bdMod.wavetable);
-    }
-    env = envelopeOf(c, bdCar);
+    int32_t m = modulatorStep(bdMod, envelopeOf(lfoAm, bdMod));
+    int32_t pm = bdMod.CON ? 0 : m;
+    uint32_t env = envelopeOf(lfoAm, bdCar);
     if (env < kEnvQuiet)
-        c.output += 2 * lookup(bdCar.Cnt, env, c.phase_modulation, bdCar.wavetable);
+        output += 2 * lookup(bdCar.Cnt, env, pm, bdCar.wavetable);
 
     Operator& hh = c.ch[7].op[0];
     Operator& sd = c.ch[7].op[1];
@@ -544,30 +546,31 @@ void rhythmStep(Chip& c, uint32_t noise)
     uint32_t cymPhase = cym.Cnt >> 16;
     uint32_t res2 = ((cymPhase >> 3) & 1) ^ ((cymPhase >> 5) & 1);
 
-    env = envelopeOf(c, hh);
+    env = envelopeOf(lfoAm, hh);
     if (env < kEnvQuiet) {
         uint32_t phase = res1 ? 0x234 : 0xD0;
         if (res2)
             phase = 0x234;
         if (noise)
             phase = (phase & 0x200) ? 0x2D0 : 0x34;
-        c.output += 2 * lookup(phase << 16, env, 0, hh.wavetable);
+        output += 2 * lookup(phase << 16, env, 0, hh.wavetable);
     }
-    env = envelopeOf(c, sd);
+    env = envelopeOf(lfoAm, sd);
     if (env < kEnvQuiet) {
         uint32_t phase = ((hhPhase >> 8) & 1) ? 0x200 : 0x100;
         if (noise)
             phase ^= 0x100;
-        c.output += 2 * lookup(phase << 16, env, 0, sd.wavetable);
+        output += 2 * lookup(phase << 16, env, 0, sd.wavetable);
     }
-    env = envelopeOf(c, tom);
+    env = envelopeOf(lfoAm, tom);
     if (env < kEnvQuiet)
-        c.output += 2 * lookup(tom.Cnt, env, 0, tom.wavetable);
-    env = envelopeOf(c, cym);
+        output += 2 * lookup(tom.Cnt, env, 0, tom.wavetable);
+    env = envelopeOf(lfoAm, cym);
     if (env < kEnvQuiet) {
         uint32_t phase = (res1 | res2) ? 0x300 : 0x100;
-        c.output += 2 * lookup(phase << 16, env, 0, cym.wavetable);
+        output += 2 * lookup(phase << 16, env, 0, cym.wavetable);
     }
+    return output;
 }
 
 inline uint32_t increment(uint8_t sel, uint32_t cnt, uint8_t sh)
@@ -625,19 +628,32 @@ void advanceEnvelopes(Chip& c)
     }
 }
 
-void advancePhases(Chip& c)
+// The step of every operator for the current LFO_PM: the plain increment, or
+// the F-number bent by the vibrato table.
+void updatePhaseSteps(Chip& c)
 {
+    c.stepsForPm = c.LFO_PM;
     for (Channel& ch : c.ch) {
+        int8_t o = kVibrato[c.LFO_PM + 16 * ((ch.block_fnum >> 7) & 7)];
         for (Operator& op : ch.op) {
-            int8_t o = op.vib ? kVibrato[c.LFO_PM + 16 * ((ch.block_fnum >> 7) & 7)] : 0;
-            if (o != 0) {
+            if (op.vib && o != 0) {
                 uint32_t bf = ch.block_fnum + (uint32_t)(int32_t)o;
                 uint32_t block = (bf & 0x1C00) >> 10;
-                op.Cnt += (c.fn_tab[bf & 0x3FF] >> (7 - block)) * op.mul;
+                op.step = (c.fn_tab[bf & 0x3FF] >> (7 - block)) * op.mul;
             } else {
-                op.Cnt += op.Incr;
+                op.step = op.Incr;
             }
         }
+    }
+}
+
+void advancePhases(Chip& c)
+{
+    if (c.stepsForPm != c.LFO_PM)
+        updatePhaseSteps(c);
+    for (Channel& ch : c.ch) {
+        ch.op[0].Cnt += ch.op[0].step;
+        ch.op[1].Cnt += ch.op[1].step;
     }
 }
 
@@ -657,7 +673,6 @@ void generate(Chip& c, int16_t* buffer, int count)
 {
     const bool rhythmOn = (c.rhythm & 0x20) != 0;
     for (int i = 0; i < count; ++i) {
-        c.output = 0;
         c.lfo_am_cnt += c.lfo_am_inc;
         if (c.lfo_am_cnt >= kTremoloWrap)
             c.lfo_am_cnt -= kTremoloWrap;
@@ -666,16 +681,16 @@ void generate(Chip& c, int16_t* buffer, int count)
         c.lfo_pm_cnt += c.lfo_pm_inc;
         c.LFO_PM = ((c.lfo_pm_cnt >> 24) & 7) | c.lfo_pm_depth_range;
 
+        int32_t out = 0;
         for (int ch = 0; ch < 6; ++ch)
-            channelStep(c, c.ch[ch]);
+            out += channelStep(c.LFO_AM, c.ch[ch]);
         if (!rhythmOn) {
-            channelStep(c, c.ch[6]);
-            channelStep(c, c.ch[7]);
-            channelStep(c, c.ch[8]);
+            out += channelStep(c.LFO_AM, c.ch[6]);
+            out += channelStep(c.LFO_AM, c.ch[7]);
+            out += channelStep(c.LFO_AM, c.ch[8]);
         } else {
-            rhythmStep(c, c.noise_rng & 1);
+            out += rhythmStep(c, c.noise_rng & 1);
         }
-        int32_t out = c.output;
         buffer[i] = (int16_t)(out > 32767 ? 32767 : out < -32768 ? -32768 : out);
 
         advanceEnvelopes(c);
@@ -704,8 +719,6 @@ Chip* createChip(int clock, int rate)
     c->noise_f = (uint32_t)(65536.0 * c->freqbase);
     c->eg_timer_add = (uint32_t)(65536.0 * c->freqbase);
     c->eg_timer_overflow = 65536;
-    for (Channel& ch : c->ch)
-        ch.op[0].connect = &c->phase_modulation;
     return c;
 }
 

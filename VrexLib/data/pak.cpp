@@ -117,13 +117,17 @@ void warnIndex(const char* what, const char* name, int32_t index)
 }
 
 // Reads count bytes of data into out; a short read leaves the rest zero.
+// index < 0: a whole file rather than an entry.
 void readData(GameFile& f, const char* name, int32_t index, int64_t pos, uint8_t* out, size_t count)
 {
     size_t got = 0;
     if (f.seek(pos, SEEK_SET))
         got = f.read(out, count);
-    if (got < count) {
+    if (got < count && index < 0)
+        printf("[FILE] %s: read cut short (%zu of %zu bytes), the rest is zero\n", name, got, count);
+    else if (got < count)
         printf("[PAK] %s: entry %d data cut short (%zu of %zu bytes), the rest is zero\n", name, index, got, count);
+    if (got < count) {
         memset(out + got, 0, count - got);
     }
 }
@@ -281,18 +285,23 @@ char* loadFileOrFatal(const char* fileName)
     char* buffer = static_cast<char*>(malloc(static_cast<size_t>(std::max<int64_t>(size, 1))));
     if (!buffer)
         fatalFileError(fileName);
-    readData(f, fileName, 0, 0, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size));
+    readData(f, fileName, -1, 0, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size));
     loadedFileSize = static_cast<int32_t>(size);
     return buffer;
+}
+
+void formatFatalFileError(const char* name, char (&text)[512])
+{
+    snprintf(text, sizeof text,
+             "A file of the game is missing or cannot be read: %s\n\nCheck the game folder chosen in the launcher.",
+             name);
 }
 
 void fatalFileError(const char* name)
 {
     printf("[FILE] Error: %s\n", name);
     char text[512];
-    snprintf(text, sizeof text,
-             "A file of the game is missing or cannot be read: %s\n\nCheck the game folder chosen in the launcher.",
-             name);
+    formatFatalFileError(name, text);
     showErrorMessageBox("Noctavel: Ashgrove", text);
     exitProgram(1);
 }

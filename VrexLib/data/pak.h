@@ -39,6 +39,8 @@ int32_t loadPakToPtr(const char* name, int32_t index, void* dest, size_t capacit
 char* loadPakOrFatal(const char* name, int32_t index);
 char* loadFileOrFatal(const char* fileName);
 [[noreturn]] void fatalFileError(const char* name);
+// The message box text of fatalFileError, cut at 511 characters.
+void formatFatalFileError(const char* name, char (&text)[512]);
 
 enum class PakEntryStatus { ok, noArchive, missing };
 

@@ -4,6 +4,10 @@ set(VREX_DATA_SOURCES
   playerCdImage.cpp
   gameFile.cpp
   folders.cpp
+  pak.cpp
+  explode.cpp
+  body.cpp
+  anim.cpp
 )
 # Shared with the Launcher.
 set(VREX_DATA_SHARED_SOURCES

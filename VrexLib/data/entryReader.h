@@ -1,0 +1,41 @@
+#pragma once
+// Bounded little-endian reader over one resource entry: a read past the end
+// returns 0 and clears ok, so decoders test ok once per record.
+#include <cstddef>
+#include <cstdint>
+
+struct EntryReader {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    bool ok = true;
+
+    bool has(size_t n) const { return ok && n <= size - pos; }
+    uint8_t u8()
+    {
+        if (!has(1)) {
+            ok = false;
+            return 0;
+        }
+        return data[pos++];
+    }
+    uint16_t u16()
+    {
+        if (!has(2)) {
+            ok = false;
+            return 0;
+        }
+        const uint16_t v = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
+        pos += 2;
+        return v;
+    }
+    int16_t s16() { return static_cast<int16_t>(u16()); }
+    void skip(size_t n)
+    {
+        if (!has(n)) {
+            ok = false;
+            return;
+        }
+        pos += n;
+    }
+};
