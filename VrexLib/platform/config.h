@@ -1,6 +1,8 @@
 #pragma once
 // The engine's settings, read from and written to "nctv_remaster.cfg".
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct GameConfig {
     bool fullscreen = false;
@@ -35,7 +37,24 @@ struct GameConfig {
     bool enableNativeLifeScripts = false;
 };
 
+// Game thread (and the main thread at start-up, before the game thread runs);
+// no lock: every writer and reader is on one side of the frame hand-off.
 extern GameConfig gameConfig;
 
+// The configuration folder followed by "nctv_remaster.cfg".
+std::string getConfigFilePath();
+
+// Sets every default, then reads the file; never fails.
 void loadConfig();
+// Writes every setting in the fixed layout (comments and unknown keys are lost).
 void saveConfig();
+
+// One "controls." line: replaces that action's bindings.
+void parseControlsLine(const char* line);
+
+// The steps of loadConfig, for the reader tests and the fuzz target.
+void resetConfigToDefaults();
+void applyConfigLine(std::string_view line);
+void applyConfigChecks();
+// The file's text with the current settings.
+std::string formatConfigText();

@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/osystem.h"
 #include "platform/renderer.h"
+#include "platform/touchControls.h"
 #include "platform/window.h"
 #include "render/frame.h"
 #include "world/gameFlow.h"
@@ -32,22 +33,13 @@ void loadGamePalette() {}
 void parseLaunchOptions(int, char**) {}
 void applyLaunchOptions() {}
 
-// --- Options file ---
-void loadConfig() {}
-void saveConfig() {}
-
-// --- Input ---
-uint8_t JoyD = 0;
-uint8_t Click = 0;
-uint8_t key = 0;
-void processEvents()
-{
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED)
-            osystem_quit();
-}
-void closeGamepad() {}
+// --- Touch controls ---
+void updateTouchControls(bool) {}
+bool isPointOnTouchControl(float, float) { return false; }
+void onTouchEvent(const SDL_Event&) {}
+void clearTouchActive() {}
+float getTouchAxis(int32_t) { return 0.0f; }
+bool getTouchButton(int32_t) { return false; }
 
 // --- Renderer start, window ---
 bool initRenderer(int, char**) { return true; }

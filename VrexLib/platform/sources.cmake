@@ -6,5 +6,7 @@ set(VREX_PLATFORM_SOURCES
   jobSystem.cpp
   hooks.cpp
   config.cpp
+  bindings.cpp
+  input.cpp
   pendingServices.cpp
 )
