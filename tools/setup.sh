@@ -61,6 +61,7 @@ APT_OPTS=(
   -o "Dir::State::Lists=$APT_DIR/lists"
   -o "Dir::Cache=$APT_DIR/cache"
   -o "APT::Sandbox::User=root"
+  -o "Acquire::Check-Valid-Until=false"
 )
 
 apt_sources_ready=0

@@ -62,14 +62,6 @@ void setPaletteToColour(uint8_t* palette, int32_t r, int32_t g, int32_t b)
 }
 void uploadPaletteTexture(const uint8_t*) {}
 
-// --- Audio ---
-void osystem_initAudio() {}
-void osystem_updateAudioVolumes() {}
-void osystem_shutdownAudio() {}
-void osystem_clearVocPageCache() {}
-void closeCdMusic() {}
-void shutdownAdlib() {}
-
 // --- Game flows ---
 void runFirstGameFlow() {}
 void runVethraFlow() {}
