@@ -1,0 +1,4 @@
+set(VREX_WORLD_SOURCES
+  gameTime.cpp
+  interpolated.cpp
+)
