@@ -77,6 +77,8 @@ TreeBuild buildTree(Tree& tree, const uint8_t* lengths, int numValues, int width
         kraft += 1u << (16 - lengths[v]);
     if (kraft > 65536)
         return TreeBuild::failed;   // over-subscribed: no code can be trusted
+    // An incomplete tree is built: its unused codes are invalid entries that
+    // end the decode when met.
 
     int order[256];
     for (int v = 0; v < numValues; ++v)
@@ -92,6 +94,11 @@ TreeBuild buildTree(Tree& tree, const uint8_t* lengths, int numValues, int width
         if (lengths[v] != last) {
             last = lengths[v];
             inc = 1u << (16 - last);
+            // Safety: in an incomplete tree the running code can sit inside a
+            // shorter code's range, and two values would share a prefix; such
+            // a tree is not built (explodeTest TreesThatCannotBeBuiltDecodeNothing).
+            if (code & (inc - 1))
+                return TreeBuild::failed;
         }
         codes[v] = reverseBits(code >> (16 - lengths[v]), lengths[v]);
     }
@@ -125,6 +132,8 @@ TreeBuild buildTree(Tree& tree, const uint8_t* lengths, int numValues, int width
                 tree.table[k] = leaf;
         } else {
             const Entry& link = tree.table[codes[v] & (primary - 1)];
+            if (link.kind != 2)
+                return TreeBuild::failed;   // unreachable for prefix-free codes
             const int subLen = len - width;
             const uint32_t subSize = 1u << link.bits;
             Entry* sub = &tree.table[link.value];

@@ -8,6 +8,7 @@ set(VREX_DATA_SOURCES
   explode.cpp
   body.cpp
   anim.cpp
+  hqr.cpp
 )
 # Shared with the Launcher.
 set(VREX_DATA_SHARED_SOURCES

@@ -17,6 +17,7 @@
 #include "platform/touchControls.h"
 #include "platform/window.h"
 #include "render/frame.h"
+#include "render/spriteSet.h"
 #include "world/gameFlow.h"
 
 // --- Game-file check ---
@@ -68,3 +69,6 @@ void runVethraFlow() {}
 void runSecondGameFlow() {}
 void runThirdGameFlow() {}
 void startGame(int32_t, int32_t, int32_t) {}
+
+// --- Sprite sets ---
+void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}

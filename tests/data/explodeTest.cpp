@@ -169,6 +169,9 @@ TEST(Explode, TreesThatCannotBeBuiltDecodeNothing)
     const Case cases[] = {
         {"over-subscribed length tree", join({{0x03, 0xF0, 0xF0, 0xF0, 0xF0}, uniform64})},
         {"too few lengths", join({{0x00, 0xF5}, uniform64})},
+        // One 1-bit code and 63 of 16 bits: incomplete, and the 1-bit code
+        // would share its prefix with the 16-bit ones.
+        {"incomplete tree with clashing codes", join({{0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xEF}, uniform64})},
         {"empty input", fx::Bytes{}},
     };
     for (const Case& c : cases) {
