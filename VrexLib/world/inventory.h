@@ -1,0 +1,11 @@
+#pragma once
+// The two inventories and the object in hand. Game thread only.
+#include <cstdint>
+
+constexpr int kInventorySize = 50;
+
+extern int16_t currentInventory;                  // 0 or 1
+extern int16_t inventoryCount[2];
+extern int16_t inHand[2];                         // object held per inventory, -1 none
+extern int16_t inventory[2][kInventorySize];
+extern int16_t inventoryAllowed;                  // 1: the player may open the inventory

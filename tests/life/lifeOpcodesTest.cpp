@@ -1,0 +1,168 @@
+#include "life/lifeOpcodes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/lifeAsm.h"
+#include "lifeWorld.h"
+#include "world/actors.h"
+#include "world/world.h"
+
+namespace {
+
+TEST(LifeOpcodes, RawMapsPerGame)
+{
+    struct Case {
+        int game, raw;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, 0, "DO_MOVE"}, {0, 18, "MESSAGE_VALUE"}, {0, 19, "VAR"}, {0, 60, "C_VAR"}, {0, 86, "WAIT_GAME_OVER"},
+        {0, 87, "UNKNOWN"}, {0, 0x7FFF, "UNKNOWN"},
+        {1, 17, "MESSAGE"}, {1, 18, "VAR"}, {1, 25, "CASE"}, {1, 26, "START_CHRONO"}, {1, 29, "LIFE"},
+        {1, 35, "SPECIAL"}, {1, 45, "STAGE"}, {1, 54, "SET_ALPHA"}, {1, 55, "DO_MAX_ZV"}, {1, 57, "DO_NORMAL_ZV"},
+        {1, 63, "FOUND_WEIGHT"}, {1, 64, "PUT_AT"}, {1, 67, "ANGLE"}, {1, 76, "COPY_ANGLE"},
+        {1, 77, "SAMPLE_THEN_REPEAT"}, {1, 81, "CONTINUE_TRACK"}, {1, 103, "IF_OUT"}, {1, 104, "UNKNOWN"},
+        {1, 105, "SET_VOLUME_SAMPLE"}, {1, 106, "UNKNOWN"}, {1, 107, "UNKNOWN"}, {1, 108, "FADE_IN_MUSIC"},
+        {3, 118, "REP_SAMPLE_N_TIME"}, {4, 119, "UNKNOWN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.game) + "/" + std::to_string(c.raw));
+        EXPECT_STREQ(getLifeOpcodeName(mapLifeOpcode(c.game, c.raw)), c.name);
+    }
+    EXPECT_STREQ(getLifeOpcodeName(124), "UNKNOWN");
+    EXPECT_STREQ(getLifeOpcodeName(-1), "UNKNOWN");
+    EXPECT_STREQ(getLifeOpcodeName(101), "2D_ANIM_SAMPLE");
+}
+
+TEST(LifeOpcodes, LaterGamesLackExactlyEightOpcodes)
+{
+    std::string missing;
+    for (int c = 0; c < LIFE_OPCODE_COUNT; ++c)
+        if (lifeRawOpcode(2, c) < 0)
+            missing += std::string(getLifeOpcodeName(c)) + " ";
+    EXPECT_EQ(missing, "MESSAGE_VALUE CAMERA STOP_BETA C_VAR UP_COOR_Y SPEED GET_HARD_CLIP END_SEQUENCE ");
+    for (int c = 0; c < LIFE_OPCODE_COUNT; ++c)
+        EXPECT_EQ(lifeRawOpcode(0, c) >= 0, c <= 86) << c;
+}
+
+// Words of a layout filled with harmless values: words 0, operands #1, jump
+// offsets 0, counts 2.
+void appendOperands(fx::Bytes& out, const char* layout)
+{
+    for (const char* s = layout; *s; ++s) {
+        fx::Bytes add;
+        switch (*s) {
+        case 'w':
+        case 'k': add = fx::lifeWords({0}); break;
+        case 'e': add = fx::lifeWords({15, 3}); break;   // DIST(3): field with a parameter
+        case 'n': add = fx::lifeWords({2, 7, 8}); break;
+        case 'p': add = fx::lifeWords({2, 1, 2, 3, 4}); break;
+        }
+        out.insert(out.end(), add.begin(), add.end());
+    }
+}
+
+// Every opcode of every game, plain, prefixed on an object with an actor and
+// prefixed on one without: after it, "VAR 7, #77" must run, so the
+// interpreter read exactly what the shared layout table says.
+TEST(LifeOpcodes, InterpreterReadsWhatTheLayoutSays)
+{
+    for (int game = 0; game <= 4; ++game) {
+        for (int c = 0; c < LIFE_OPCODE_COUNT; ++c) {
+            const int raw = lifeRawOpcode(game, c);
+            if (raw < 0 || c == LIFE_GAME_OVER || c == LIFE_WAIT_GAME_OVER || c == LIFE_RETURN || c == LIFE_END)
+                continue;
+            for (int prefix : {-2, 1, 2}) {
+                SCOPED_TRACE("game " + std::to_string(game) + " " + getLifeOpcodeName(c) + " prefix "
+                             + std::to_string(prefix));
+                lifeTest::World world(game);
+                world.addActor(1, 3);
+                fx::Bytes script = prefix == -2 ? fx::lifeWords({raw}) : fx::lifeWords({raw | 0x8000, prefix});
+                appendOperands(script, lifeOperandLayout(game, c));
+                const fx::Bytes tail = fx::assembleLife("VAR 7, #77; END", game);
+                script.insert(script.end(), tail.begin(), tail.end());
+                const std::string log = world.runBytes(script);
+                EXPECT_EQ(world.varStore[7], 77) << log;
+                EXPECT_EQ(log.find("call ended"), std::string::npos) << log;
+            }
+        }
+    }
+}
+
+TEST(LifeOpcodes, LaterGameLayoutsDifferWhereTheGamesDo)
+{
+    struct Case {
+        int game, canonical;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {0, LIFE_DELETE, "w"}, {1, LIFE_DELETE, "w"}, {2, LIFE_DELETE, "e"}, {4, LIFE_DELETE, "e"},
+        {0, LIFE_TAKE, "w"}, {4, LIFE_TAKE, "ewww"}, {0, LIFE_READ, "www"}, {3, LIFE_READ, "ww"},
+        {0, LIFE_SAMPLE, "e"}, {1, LIFE_SAMPLE, "e"}, {2, LIFE_SAMPLE, "w"}, {4, LIFE_SAMPLE, "ew"},
+        {0, LIFE_FIRE, "wwwwww"}, {1, LIFE_FIRE, "ewwwwwe"}, {1, LIFE_SAMPLE_THEN, "ee"}, {3, LIFE_SAMPLE_THEN, "ww"},
+        {0, LIFE_REP_SAMPLE, "ew"}, {2, LIFE_REP_SAMPLE, "ww"}, {4, LIFE_PICTURE, "wwew"},
+        {4, LIFE_STOP_SAMPLE, "w"}, {1, LIFE_PLAY_SEQUENCE, "w"}, {3, LIFE_PLAY_SEQUENCE, "www"},
+        {2, LIFE_GET_MATRICE, ""}, {2, LIFE_DEL_INVENTORY, ""}, {0, LIFE_SPEED, ""}, {3, LIFE_FIRE_UP_DOWN, "ewwwwwwe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(lifeOperandLayout(c.game, c.canonical), c.layout) << c.game << " " << getLifeOpcodeName(c.canonical);
+}
+
+TEST(LifeOpcodes, SkipExpressionMatchesFieldParameters)
+{
+    struct Case {
+        const char* name;
+        int game;
+        fx::Bytes words;
+        int consumed;   // words, -1: refused
+    };
+    const Case cases[] = {
+        {"constant", 0, fx::lifeWords({-1, 5}), 2},
+        {"variable", 0, fx::lifeWords({0, 12}), 2},
+        {"ANIM", 0, fx::lifeWords({6}), 1},
+        {"obj.DIST", 0, fx::lifeWords({0x800F, 3, 7}), 3},
+        {"FOUND(FOUND(v3))", 0, fx::lifeWords({17, 17, 0, 3}), 4},
+        {"g0 TEST_ZV_END_ANIM", 0, fx::lifeWords({35, 1, 2}), 3},
+        {"g1 CVAR", 1, fx::lifeWords({35, 1}), 2},
+        {"g1 MATRIX", 1, fx::lifeWords({38, 1, 2}), 3},
+        {"g0 field 40 unhandled", 0, fx::lifeWords({40}), 1},
+        {"truncated", 0, fx::lifeWords({15}), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LifeCursor cursor{c.words.data(), c.words.size(), 0, true};
+        const bool ok = skipLifeExpression(cursor, c.game);
+        EXPECT_EQ(ok, c.consumed >= 0);
+        if (ok)
+            EXPECT_EQ(static_cast<int>(cursor.pos / 2), c.consumed);
+    }
+    fx::Bytes deep;
+    for (int i = 0; i < 100; ++i)
+        deep.insert(deep.end(), {17, 0});
+    deep.insert(deep.end(), {0xFF, 0xFF, 1, 0});
+    LifeCursor cursor{deep.data(), deep.size(), 0, true};
+    EXPECT_FALSE(skipLifeExpression(cursor, 0));
+}
+
+TEST(LifeOpcodes, MultiCaseAndSequenceCounts)
+{
+    const fx::Bytes multi = fx::lifeWords({3, 1, 2, 3, 9});
+    LifeCursor c1{multi.data(), multi.size(), 0, true};
+    EXPECT_TRUE(skipLifeOperands(c1, 0, LIFE_MULTI_CASE));
+    EXPECT_EQ(c1.pos, multi.size());
+    const fx::Bytes negative = fx::lifeWords({-4, 9});
+    LifeCursor c2{negative.data(), negative.size(), 0, true};
+    EXPECT_TRUE(skipLifeOperands(c2, 0, LIFE_MULTI_CASE));
+    EXPECT_EQ(c2.pos, negative.size());
+    const fx::Bytes pairs = fx::lifeWords({2, 10, 11, 20, 21});
+    LifeCursor c3{pairs.data(), pairs.size(), 0, true};
+    EXPECT_TRUE(skipLifeOperands(c3, 1, LIFE_DEF_SEQUENCE_SAMPLE));
+    EXPECT_EQ(c3.pos, pairs.size());
+    const fx::Bytes huge = fx::lifeWords({30000, 1});
+    LifeCursor c4{huge.data(), huge.size(), 0, true};
+    EXPECT_FALSE(skipLifeOperands(c4, 0, LIFE_MULTI_CASE));
+}
+
+} // namespace
