@@ -17,3 +17,6 @@ void osystem_initAudio();
 void osystem_updateAudioVolumes();
 void osystem_shutdownAudio();
 void osystem_clearVocPageCache();
+// Stop the looping sounds / every sound that plays, and forget them.
+void osystem_stopLoopingSounds();
+void osystem_stopAllSounds();

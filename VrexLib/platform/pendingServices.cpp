@@ -19,6 +19,13 @@
 #include "render/frame.h"
 #include "render/spriteSet.h"
 #include "world/gameFlow.h"
+#include "life/nativeRegistry.h"
+#include "world/animation.h"
+#include "world/collision.h"
+#include "world/floor.h"
+#include "world/mainLoop.h"
+#include "world/messages.h"
+#include "world/thirdGame.h"
 
 // --- Game-file check ---
 void startGameFileCheck() {}
@@ -72,3 +79,57 @@ void startGame(int32_t, int32_t, int32_t) {}
 
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
+
+// --- World: main loop ---
+int16_t roomLight = 0;
+int16_t roomLightChanged = 0;
+int16_t shakeAmplitude = 0;
+int16_t waterEffect = 0;
+void updateAnimLatch(int32_t, bool) {}
+
+// --- World: third-game rules ---
+void setFixedColors(uint8_t*) {}
+
+// --- World: collisions ---
+int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, const CameraView& view)
+{
+    const int32_t px = (x1 + x2) / 2;
+    const int32_t pz = (z1 + z2) / 2;
+    // Products wrap in 32 bits.
+    auto mul = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); };
+    for (const std::vector<ZonePoint>& poly : view.zones) {
+        bool right = false, left = false;
+        for (size_t k = 0; k + 1 < poly.size(); ++k) {
+            const int32_t a = poly[k].x - poly[k + 1].x;
+            const int32_t b = poly[k].z - poly[k + 1].z;
+            const int32_t u = px - poly[k].x;
+            const int32_t v = pz - poly[k].z;
+            const int32_t c = mul(u, b) - mul(a, v);
+            for (int32_t K : {10000, -10000}) {
+                int32_t d = mul(K, b) - mul(a, v);
+                if (d == 0)
+                    continue;
+                int32_t n1 = c, n2 = -mul(K, v);
+                if (d < 0) {
+                    d = -d;
+                    n1 = -n1;
+                    n2 = -n2;
+                }
+                if (n1 >= 0 && n2 >= 0 && d >= n1 && d >= n2)
+                    (K > 0 ? right : left) = true;
+            }
+        }
+        if (right && left)
+            return 1;
+    }
+    return 0;
+}
+
+// --- World: messages ---
+MessageSlot messageSlots[kMessageSlotCount];
+
+// --- World: keyframe animation ---
+int32_t setAnimKeyframe(int32_t, Anim&, Body&) { return 0; }
+
+// --- Life scripts: native registry ---
+void initNativeLifeScripts() {}

@@ -1,4 +1,10 @@
 set(VREX_WORLD_SOURCES
   gameTime.cpp
   interpolated.cpp
+  world.cpp
+  floor.cpp
+  room.cpp
+  camera.cpp
+  actors.cpp
+  sineTable.cpp
 )

@@ -1,6 +1,7 @@
 #pragma once
 // The world of a game: its objects ("OBJETS.KVD") and variables ("VARS.KVD"),
 // loaded anew at every new game and save load.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,10 +34,19 @@ struct WorldObj {
 };
 static_assert(sizeof(WorldObj) == 28 * 2);
 
+constexpr int kWorldObjFieldCount = 28;
+// Field by its number in the table above (saves store them in this order);
+// 0 for a number outside 0..27.
+int16_t getWorldObjField(const WorldObj& o, int field);
+void setWorldObjField(WorldObj& o, int field, int16_t value);
+
 extern std::vector<WorldObj> worldObj;
 extern int16_t worldObjCount;
 extern int16_t* vars;      // the whole "VARS.KVD" (malloc)
 extern int32_t varsSize;   // bytes
 
 void loadWorldData();
+// Fills worldObj and worldObjCount from the bytes of "OBJETS.KVD"; a count
+// beyond the bytes or below 0 is logged and cut.
+void readWorldObjects(const uint8_t* data, size_t size);
 void resetGameState();

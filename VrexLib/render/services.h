@@ -1,0 +1,63 @@
+#pragma once
+// Renderer services that the world code calls, with a small recording body:
+// masks, floor animations, background copies, screen shake and the scene
+// snapshot. The scene renderer replaces the bodies in services.cpp; the
+// interface stays. The record* state is what tests look at.
+#include <cstdint>
+#include <vector>
+
+#include "gfx/bgfx.h"
+
+// --- Masks ---
+// Builds the renderer's mask (view, mask) from 320x200 pixels (non-zero
+// covers the background) and its box, then calls the mask-built hook.
+void buildMaskTexture(const uint8_t* pixels, int32_t view, int32_t mask, int32_t room,
+                      int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// 320x200 buffer that fillMaskPolygon and drawDebugLine draw into, or null.
+extern uint8_t* maskDrawTarget;
+// points: count pairs of int16 x, y. One point plots a pixel, two draw a
+// line, more are scan-line filled (spans inclusive of both ends).
+void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour);
+void drawDebugLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
+
+// --- Screen buffers ---
+void copyScreenBuffer(const uint8_t* source, uint8_t* destination);   // 64,000 bytes
+
+// --- Floor animations ---
+void clearFloorAnims();
+void loadFloorSpriteSet(int32_t camera);
+void startFloorAnim(int32_t index);
+void updateFloorAnims();
+
+// --- Screen shake ---
+void updateScreenShake();
+void resetScreenShakeOffset();
+void endScreenShake();
+
+// --- Scene and actors ---
+struct BodyScreenBox {
+    int32_t xMin = -1, yMin = 0, xMax = 0, yMax = 0;   // xMin < 0: none
+};
+extern BodyScreenBox bodyScreenBox;
+
+// --- Scene snapshot ---
+void enableSceneCapture();
+void disableSceneCapture();
+bool isSceneCaptureEnabled();
+extern bgfx::TextureHandle snapshotTexture;   // invalid before the first capture
+extern std::vector<uint8_t> snapshotPixels;   // RGBA8, snapshotWidth x snapshotHeight
+extern int32_t snapshotWidth;
+extern int32_t snapshotHeight;
+extern bool snapshotPixelsPrepared;
+
+// --- What the recording body saw (tests) ---
+struct RecordedMask {
+    int32_t view, mask, room, x1, y1, x2, y2;
+    std::vector<uint8_t> pixels;   // 64,000
+};
+extern std::vector<RecordedMask> recordedMasks;
+extern std::vector<int32_t> recordedFloorAnimStarts;
+extern std::vector<int32_t> recordedFloorSpriteSets;
+extern int32_t recordedFloorAnimClears;
+extern int32_t recordedScreenShakeEnds;
+void clearRenderRecords();

@@ -1,0 +1,3 @@
+set(VREX_RENDER_SOURCES
+  services.cpp
+)
