@@ -65,13 +65,12 @@ TEST(outputTest, StartsOnSdlAndShutsDown)
 TEST(outputTest, NoDeviceNamesTheBackEndNone)
 {
     AudioSession session;
-    const char* saved = getenv("SDL_AUDIO_DRIVER");
-    std::string keep = saved ? saved : "";
-    setenv("SDL_AUDIO_DRIVER", "no-such-driver", 1);
+    // Overriding hints: SDL keeps its own copy of the environment, which
+    // would otherwise win.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
     fx::LogCapture log;
     osystem_initAudio();
-    if (saved)
-        setenv("SDL_AUDIO_DRIVER", keep.c_str(), 1);
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
     ASSERT_NE(soloudEngine, nullptr);
     EXPECT_TRUE(log.contains("[AL] Audio output: none, mixer 0 Hz 0 channels, device 0 Hz 0 channels\n"))
         << log.text();
@@ -152,10 +151,11 @@ TEST(outputTest, DiskDriverCapturesAPlayedSample)
     AudioSession session;
     fx::DataFolder dir;
     std::string file = (dir.path() / "capture.raw").string();
-    setenv("SDL_AUDIO_DRIVER", "disk", 1);
-    setenv("SDL_AUDIO_DISK_OUTPUT_FILE", file.c_str(), 1);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "disk", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, file.c_str(), SDL_HINT_OVERRIDE);
     osystem_initAudio();
-    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+    SDL_ResetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE);
     ASSERT_STREQ(soloudEngine->getBackendString(), "SDL3 (dynamic)");
     osystem_updateAudioVolumes();
     SoLoud::Wav wav;
