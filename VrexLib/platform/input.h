@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/osystem.h"   // osystem_isCursorHidden and the other input entry points
+
 // Written by the main thread between frames, read by the game thread.
 extern uint8_t JoyD;    // direction bits: 1 up, 2 down, 4 left, 8 right, 0x40 run
 extern uint8_t Click;   // action held
@@ -60,6 +62,3 @@ void closeGamepad();
 // must not read SDL's live array while the main thread pumps events.
 const bool* getKeyboardSnapshot(int32_t* keyCount);
 
-bool osystem_isCursorHidden();
-bool osystem_isInputTakenByUi();
-void osystem_clearWindowResized();

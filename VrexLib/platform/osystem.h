@@ -12,6 +12,15 @@ void osystem_endFrame();
 // Ends the program at once with exit code 0, from either thread.
 [[noreturn]] void osystem_quit();
 
+// --- Input ---
+// True while the cursor is hidden because the gamepad was used last.
+bool osystem_isCursorHidden();
+// True while the options window holds the input: the menus ignore the mouse.
+bool osystem_isInputTakenByUi();
+void osystem_clearWindowResized();
+// Game thread: rumbles the open gamepad when vibration is on (strengths 0 to 1).
+void osystem_rumble(float low, float high, uint32_t milliseconds);
+
 // --- Audio ---
 void osystem_initAudio();
 void osystem_updateAudioVolumes();
