@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -60,11 +60,14 @@ void measure(benchmark::State& state, const char* name, Render render)
     double totalNs = 0;
     long totalSamples = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        // Thread CPU time: the machine may be busy with other work.
+        timespec t0, t1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
         for (long done = 0; done < samples; done += kBlock)
             render(buffer.data(), kBlock);
         benchmark::DoNotOptimize(buffer.data());
-        totalNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        totalNs += (double)(t1.tv_sec - t0.tv_sec) * 1e9 + (double)(t1.tv_nsec - t0.tv_nsec);
         totalSamples += samples;
     }
     state.SetItemsProcessed(totalSamples);
@@ -84,7 +87,7 @@ void BM_Opl2Ours(benchmark::State& state)
     measure(state, "ours", [](short* b, int n) { fmoplGenerate(0, b, n); });
     fmoplShutdown();
 }
-BENCHMARK(BM_Opl2Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Opl2Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef VREX_HAVE_ADPLUG
 template <typename Emu>
@@ -115,11 +118,11 @@ void BM_Opl2AdplugNuked(benchmark::State& state)
 {
     runAdplug(state, "adplug nemuopl (Nuked, cycle-accurate)", std::make_unique<CNemuopl>(kRate));
 }
-BENCHMARK(BM_Opl2AdplugMame)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Opl2AdplugKen)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Opl2AdplugWoody)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Opl2AdplugTatsuyuki)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Opl2AdplugNuked)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Opl2AdplugMame)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Opl2AdplugKen)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Opl2AdplugWoody)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Opl2AdplugTatsuyuki)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Opl2AdplugNuked)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif
 
 } // namespace

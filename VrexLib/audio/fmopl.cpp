@@ -233,8 +233,6 @@ struct Chip {
     int32_t clock = 0, rate = 0;
     double freqbase = 0.0, TimerBase = 0.0;
     uint32_t LFO_AM = 0, LFO_PM = 0;
-    // Phase steps are recomputed only when LFO_PM or a register changed.
-    uint32_t stepsForPm = ~0u;
 };
 
 Chip* s_chips[kFmoplMaxChips] = {};
@@ -301,7 +299,6 @@ void writeRegister(Chip& c, int r, int v)
 {
     r &= 0xFF;
     v &= 0xFF;
-    c.stepsForPm = ~0u;
     switch (r & 0xE0) {
     case 0x00:
         switch (r) {
@@ -522,9 +519,8 @@ inline int32_t channelStep(uint32_t lfoAm, Channel& ch)
     return output;
 }
 
-int32_t rhythmStep(Chip& c, uint32_t noise)
+int32_t rhythmStep(Chip& c, uint32_t lfoAm, uint32_t noise)
 {
-    const uint32_t lfoAm = c.LFO_AM;
     int32_t output = 0;
     // Bass drum: a two-operator voice at double level, the modulator never
     // heard directly.
@@ -578,82 +574,61 @@ inline uint32_t increment(uint8_t sel, uint32_t cnt, uint8_t sh)
     return kEnvelopeIncrements[sel + ((cnt >> sh) & 7)];
 }
 
-void advanceEnvelopes(Chip& c)
+// One envelope-generator tick of one operator at counter value cnt.
+inline void envelopeTick(Operator& op, uint32_t cnt)
 {
-    c.eg_timer += c.eg_timer_add;
-    while (c.eg_timer >= c.eg_timer_overflow) {
-        c.eg_timer -= c.eg_timer_overflow;
-        uint32_t cnt = ++c.eg_cnt;
-        for (Channel& ch : c.ch) {
-            for (Operator& op : ch.op) {
-                switch (op.state) {
-                case kAttack:
-                    if ((cnt & ((1u << op.eg_sh_ar) - 1)) == 0) {
-                        op.volume += (~op.volume * (int32_t)increment(op.eg_sel_ar, cnt, op.eg_sh_ar)) >> 3;
-                        if (op.volume <= 0) {
-                            op.volume = 0;
-                            op.state = kDecay;
-                        }
-                    }
-                    break;
-                case kDecay:
-                    if ((cnt & ((1u << op.eg_sh_dr) - 1)) == 0) {
-                        op.volume += (int32_t)increment(op.eg_sel_dr, cnt, op.eg_sh_dr);
-                        if ((uint32_t)op.volume >= op.sl)
-                            op.state = kSustain;
-                    }
-                    break;
-                case kSustain:
-                    // Percussive sounds fade at the release rate while held.
-                    if (!op.eg_type && (cnt & ((1u << op.eg_sh_rr) - 1)) == 0) {
-                        op.volume += (int32_t)increment(op.eg_sel_rr, cnt, op.eg_sh_rr);
-                        if (op.volume >= kMaxAttenuation)
-                            op.volume = kMaxAttenuation;
-                    }
-                    break;
-                case kRelease:
-                    if ((cnt & ((1u << op.eg_sh_rr) - 1)) == 0) {
-                        op.volume += (int32_t)increment(op.eg_sel_rr, cnt, op.eg_sh_rr);
-                        if (op.volume >= kMaxAttenuation) {
-                            op.volume = kMaxAttenuation;
-                            op.state = kOff;
-                        }
-                    }
-                    break;
-                default:
-                    break;
-                }
+    switch (op.state) {
+    case kAttack:
+        if ((cnt & ((1u << op.eg_sh_ar) - 1)) == 0) {
+            op.volume += (~op.volume * (int32_t)increment(op.eg_sel_ar, cnt, op.eg_sh_ar)) >> 3;
+            if (op.volume <= 0) {
+                op.volume = 0;
+                op.state = kDecay;
             }
         }
+        break;
+    case kDecay:
+        if ((cnt & ((1u << op.eg_sh_dr) - 1)) == 0) {
+            op.volume += (int32_t)increment(op.eg_sel_dr, cnt, op.eg_sh_dr);
+            if ((uint32_t)op.volume >= op.sl)
+                op.state = kSustain;
+        }
+        break;
+    case kSustain:
+        // Percussive sounds fade at the release rate while held.
+        if (!op.eg_type && (cnt & ((1u << op.eg_sh_rr) - 1)) == 0) {
+            op.volume += (int32_t)increment(op.eg_sel_rr, cnt, op.eg_sh_rr);
+            if (op.volume >= kMaxAttenuation)
+                op.volume = kMaxAttenuation;
+        }
+        break;
+    case kRelease:
+        if ((cnt & ((1u << op.eg_sh_rr) - 1)) == 0) {
+            op.volume += (int32_t)increment(op.eg_sel_rr, cnt, op.eg_sh_rr);
+            if (op.volume >= kMaxAttenuation) {
+                op.volume = kMaxAttenuation;
+                op.state = kOff;
+            }
+        }
+        break;
+    default:
+        break;
     }
 }
 
-// The step of every operator for the current LFO_PM: the plain increment, or
-// the F-number bent by the vibrato table.
-void updatePhaseSteps(Chip& c)
+// The step of a channel's operators for an LFO_PM value: the plain
+// increment, or the F-number bent by the vibrato table.
+void updatePhaseSteps(const Chip& c, Channel& ch, uint32_t lfoPm)
 {
-    c.stepsForPm = c.LFO_PM;
-    for (Channel& ch : c.ch) {
-        int8_t o = kVibrato[c.LFO_PM + 16 * ((ch.block_fnum >> 7) & 7)];
-        for (Operator& op : ch.op) {
-            if (op.vib && o != 0) {
-                uint32_t bf = ch.block_fnum + (uint32_t)(int32_t)o;
-                uint32_t block = (bf & 0x1C00) >> 10;
-                op.step = (c.fn_tab[bf & 0x3FF] >> (7 - block)) * op.mul;
-            } else {
-                op.step = op.Incr;
-            }
+    int8_t o = kVibrato[lfoPm + 16 * ((ch.block_fnum >> 7) & 7)];
+    for (Operator& op : ch.op) {
+        if (op.vib && o != 0) {
+            uint32_t bf = ch.block_fnum + (uint32_t)(int32_t)o;
+            uint32_t block = (bf & 0x1C00) >> 10;
+            op.step = (c.fn_tab[bf & 0x3FF] >> (7 - block)) * op.mul;
+        } else {
+            op.step = op.Incr;
         }
-    }
-}
-
-void advancePhases(Chip& c)
-{
-    if (c.stepsForPm != c.LFO_PM)
-        updatePhaseSteps(c);
-    for (Channel& ch : c.ch) {
-        ch.op[0].Cnt += ch.op[0].step;
-        ch.op[1].Cnt += ch.op[1].step;
     }
 }
 
@@ -669,33 +644,140 @@ void advanceNoise(Chip& c)
     }
 }
 
-void generate(Chip& c, int16_t* buffer, int count)
+// What every channel of a sample shares, worked out first for a block: the
+// LFO values, the noise bit and the envelope ticks that follow the sample.
+constexpr int kBlock = 256;
+struct BlockShared {
+    uint32_t lfoAm[kBlock];
+    uint8_t lfoPm[kBlock];
+    uint8_t noise[kBlock];
+    uint8_t ticks[kBlock];       // envelope ticks after the sample
+    uint32_t firstTick[kBlock];  // eg_cnt of the first of them
+    int32_t out[kBlock];
+};
+
+void prepareBlock(Chip& c, BlockShared& b, int count)
 {
-    const bool rhythmOn = (c.rhythm & 0x20) != 0;
     for (int i = 0; i < count; ++i) {
         c.lfo_am_cnt += c.lfo_am_inc;
         if (c.lfo_am_cnt >= kTremoloWrap)
             c.lfo_am_cnt -= kTremoloWrap;
         uint32_t t = kTremolo.v[c.lfo_am_cnt >> 24];
-        c.LFO_AM = c.lfo_am_depth ? t : t >> 2;
+        b.lfoAm[i] = c.lfo_am_depth ? t : t >> 2;
         c.lfo_pm_cnt += c.lfo_pm_inc;
-        c.LFO_PM = ((c.lfo_pm_cnt >> 24) & 7) | c.lfo_pm_depth_range;
-
-        int32_t out = 0;
-        for (int ch = 0; ch < 6; ++ch)
-            out += channelStep(c.LFO_AM, c.ch[ch]);
-        if (!rhythmOn) {
-            out += channelStep(c.LFO_AM, c.ch[6]);
-            out += channelStep(c.LFO_AM, c.ch[7]);
-            out += channelStep(c.LFO_AM, c.ch[8]);
-        } else {
-            out += rhythmStep(c, c.noise_rng & 1);
-        }
-        buffer[i] = (int16_t)(out > 32767 ? 32767 : out < -32768 ? -32768 : out);
-
-        advanceEnvelopes(c);
-        advancePhases(c);
+        b.lfoPm[i] = (uint8_t)(((c.lfo_pm_cnt >> 24) & 7) | c.lfo_pm_depth_range);
+        b.noise[i] = (uint8_t)(c.noise_rng & 1);
         advanceNoise(c);
+        c.eg_timer += c.eg_timer_add;
+        uint32_t ticks = 0;
+        b.firstTick[i] = c.eg_cnt + 1;
+        while (c.eg_timer >= c.eg_timer_overflow) {
+            c.eg_timer -= c.eg_timer_overflow;
+            ++c.eg_cnt;
+            ++ticks;
+        }
+        b.ticks[i] = (uint8_t)ticks;
+        b.out[i] = 0;
+    }
+    c.LFO_AM = b.lfoAm[count - 1];
+    c.LFO_PM = b.lfoPm[count - 1];
+}
+
+// A channel that is off renders silence and nothing of it can be heard
+// until a key-on, which restarts its phase: it is skipped.
+inline bool channelSilent(const Channel& ch)
+{
+    return ch.op[0].state == kOff && ch.op[1].state == kOff && ch.op[0].op1_out[0] == 0 &&
+           ch.op[0].op1_out[1] == 0;
+}
+
+// Channels are independent within a sample, so a group of them runs through
+// the whole block with its state in registers, the group's dependency chains
+// overlapping; the result equals sample-by-sample order exactly.
+template <int N>
+void renderChannels(const Chip& c, Channel* const* group, BlockShared& b, int count)
+{
+    uint32_t pm = ~0u;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t am = b.lfoAm[i];
+        int32_t sum = 0;
+        for (int k = 0; k < N; ++k)
+            sum += channelStep(am, *group[k]);
+        b.out[i] += sum;
+        for (uint32_t t = 0; t < b.ticks[i]; ++t) {
+            for (int k = 0; k < N; ++k) {
+                envelopeTick(group[k]->op[0], b.firstTick[i] + t);
+                envelopeTick(group[k]->op[1], b.firstTick[i] + t);
+            }
+        }
+        if (b.lfoPm[i] != pm) {
+            pm = b.lfoPm[i];
+            for (int k = 0; k < N; ++k)
+                updatePhaseSteps(c, *group[k], pm);
+        }
+        for (int k = 0; k < N; ++k) {
+            group[k]->op[0].Cnt += group[k]->op[0].step;
+            group[k]->op[1].Cnt += group[k]->op[1].step;
+        }
+    }
+}
+
+void renderRhythm(Chip& c, BlockShared& b, int count)
+{
+    uint32_t pm = ~0u;
+    for (int i = 0; i < count; ++i) {
+        b.out[i] += rhythmStep(c, b.lfoAm[i], b.noise[i]);
+        for (int ch = 6; ch < 9; ++ch) {
+            for (uint32_t t = 0; t < b.ticks[i]; ++t) {
+                envelopeTick(c.ch[ch].op[0], b.firstTick[i] + t);
+                envelopeTick(c.ch[ch].op[1], b.firstTick[i] + t);
+            }
+        }
+        if (b.lfoPm[i] != pm) {
+            pm = b.lfoPm[i];
+            for (int ch = 6; ch < 9; ++ch)
+                updatePhaseSteps(c, c.ch[ch], pm);
+        }
+        for (int ch = 6; ch < 9; ++ch) {
+            c.ch[ch].op[0].Cnt += c.ch[ch].op[0].step;
+            c.ch[ch].op[1].Cnt += c.ch[ch].op[1].step;
+        }
+    }
+}
+
+void generate(Chip& c, int16_t* buffer, int count)
+{
+    BlockShared b;
+    const bool rhythmOn = (c.rhythm & 0x20) != 0;
+    while (count > 0) {
+        int n = count < kBlock ? count : kBlock;
+        prepareBlock(c, b, n);
+        // Channels 7 and 8 always run: the rhythm voices read their phases
+        // whether or not they were keyed.
+        int melodic = rhythmOn ? 6 : 9;
+        Channel* group[3];
+        int grouped = 0;
+        for (int ch = 0; ch < melodic; ++ch) {
+            if (ch < 7 && channelSilent(c.ch[ch]))
+                continue;
+            group[grouped++] = &c.ch[ch];
+            if (grouped == 3) {
+                renderChannels<3>(c, group, b, n);
+                grouped = 0;
+            }
+        }
+        if (grouped == 2)
+            renderChannels<2>(c, group, b, n);
+        else if (grouped == 1)
+            renderChannels<1>(c, group, b, n);
+        if (rhythmOn)
+            renderRhythm(c, b, n);
+        for (int i = 0; i < n; ++i) {
+            int32_t out = b.out[i];
+            buffer[i] = (int16_t)(out > 32767 ? 32767 : out < -32768 ? -32768 : out);
+        }
+        buffer += n;
+        count -= n;
     }
 }
 
