@@ -1,6 +1,7 @@
 // Body and animation decoders over any bytes: nothing is read past the entry,
 // and every index the decoded objects hold is in range for their consumers.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,9 @@ static void check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The decoders log every damaged entry; keep the fuzzer's output readable.
+    static const bool quiet = getenv("VREX_FUZZ_LOG") || freopen("/dev/null", "w", stdout);
+    (void)quiet;
     const int32_t n = static_cast<int32_t>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size);
     std::unique_ptr<Body> body(decodeBody(data, n));
     const size_t vertices = body->vertices.size();
