@@ -93,7 +93,7 @@ int32_t inHandValue()
 
 int32_t randomValue(int32_t n)
 {
-    // Safety: RANDOM(0) or a negative bound gives 0 (randomOfZeroIsZero).
+    // Safety: RANDOM(0) or a negative bound gives 0 (EvalVar.OperandsPerGame).
     return n > 0 ? rand() % n : 0;
 }
 
@@ -327,7 +327,7 @@ int32_t matrixValue(const Actor& self, int32_t selfIndex, int32_t matrix, int32_
         const int32_t columns = static_cast<uint8_t>(entry[0]);
         const int32_t rows = static_cast<uint8_t>(entry[1]);
         const int64_t offset = 1 + int64_t(e - 1) * columns + f;
-        // Safety: the cell must lie inside the entry too (matrixCellInsideEntry).
+        // Safety: the cell must lie inside the entry too (EvalVar.MatrixStaysInsideItsEntry).
         if (e >= 1 && e <= rows && f >= 1 && f <= columns && offset < int64_t(size)) {
             if (gameId == 3)
                 return static_cast<uint8_t>(entry[offset]);

@@ -28,15 +28,27 @@ extern int32_t groundLevel;      // SET_GROUND, read by the scene drawing
 // same on return. A nested call (a found-object script run from inside a
 // script) restores the outer call's cursor and owner when it returns.
 void processLife(int32_t lifeNum, bool callFoundLife);
+// Marks the call broken with a log line naming why.
+void breakLifeCall(const char* why);
 // processLife on bytes already fetched (tests, fuzzing, tools).
 void runLifeScript(int32_t lifeNum, bool callFoundLife, const uint8_t* data, size_t size);
 
-int16_t readLifeWord(const char* label);
+// The word at lifePtr (signed), and lifePtr moves past it. The label names
+// the operand for readers of the code and has no effect.
+inline int16_t readLifeWord(const char*)
+{
+    // Safety: never a read outside the entry (BrokenScriptsEndTheCall).
+    if (lifeEnd - lifePtr < 2) {
+        breakLifeCall("ran past the end of its entry");
+        return 0;
+    }
+    const int16_t w = static_cast<int16_t>(lifePtr[0] | lifePtr[1] << 8);
+    lifePtr += 2;
+    return w;
+}
 // Moves the cursor by a jump offset k read at offsetWord: to offsetWord + 1 + k
 // words. A target outside the entry is logged and breaks the call.
 void lifeJump(const uint8_t* offsetWord, int32_t k);
-// Marks the call broken with a log line naming why.
-void breakLifeCall(const char* why);
 
 void checkActorAfterLifeOpcode(int32_t lifeNum, int32_t canonical, Actor* actor);
 void checkActorBody(int32_t lifeNum, Actor* actor);

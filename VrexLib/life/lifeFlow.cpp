@@ -159,7 +159,7 @@ bool runLifeFlowOpcode(int32_t c, LifeFlowState& flow)
             storeGameTimer(actor->CHRONO);
         return false;
     case LIFE_MULTI_CASE: {
-        // Safety: a negative count reads no value (multiCaseNegativeCount).
+        // Safety: a negative count reads no value (LifeFlow.SwitchCaseAndMultiCase).
         const int32_t count = readLifeWord("Count");
         bool matched = false;
         for (int32_t i = 0; i < count && !lifeBroken; ++i)

@@ -50,24 +50,11 @@ void breakLifeCall(const char* why)
            static_cast<int32_t>(lifePtr - lifeStart), static_cast<int32_t>(lifeEnd - lifeStart));
 }
 
-int16_t readLifeWord(const char*)
-{
-    // Safety: never a read outside the entry (lifeReadsStayInsideEntry).
-    if (lifeEnd - lifePtr < 2) {
-        breakLifeCall("ran past the end of its entry");
-        return 0;
-    }
-    int16_t w;
-    memcpy(&w, lifePtr, 2);
-    lifePtr += 2;
-    return w;
-}
-
 void lifeJump(const uint8_t* offsetWord, int32_t k)
 {
     const int64_t target = (offsetWord - lifeStart) + 2 + 2 * int64_t(k);
     if (target < 0 || target > lifeEnd - lifeStart) {
-        // Safety: a jump outside the entry ends the call (jumpOutsideEntryEndsCall).
+        // Safety: a jump outside the entry ends the call (BrokenScriptsEndTheCall).
         if (!lifeBroken)
             printf("[LIFE] Life %d: jump to byte %lld outside its entry (%d bytes): call ended\n", currentLifeNum,
                    static_cast<long long>(target), static_cast<int32_t>(lifeEnd - lifeStart));
@@ -215,7 +202,7 @@ void runWorldObjectForm(WorldObj& obj, int32_t raw, int32_t c)
     default: {
         printf("[LIFE] Unsupported opcode %X when actor isn't in floor\n", static_cast<unsigned>(raw));
         // Safety: the operands are skipped by the layout table so the stream
-        // keeps its place (unsupportedFormSkipsOperands).
+        // keeps its place (UnsupportedWorldObjectFormSkipsItsOperands).
         LifeCursor cursor{lifeStart, static_cast<size_t>(lifeEnd - lifeStart), static_cast<size_t>(lifePtr - lifeStart)};
         if (skipLifeOperands(cursor, gameId, c))
             lifePtr = lifeStart + cursor.pos;
@@ -350,7 +337,7 @@ void runInstructions(int32_t lifeNum, bool callFoundLife)
                 continue;
             }
             if (object < 0 || object >= static_cast<int32_t>(worldObj.size())) {
-                // Safety: an object word out of range ends the call (objectOutOfRangeEndsCall).
+                // Safety: an object word out of range ends the call (BrokenScriptsEndTheCall).
                 printf("[LIFE] Life %d: object %d out of range (%d objects): call ended\n", lifeNum, object,
                        static_cast<int32_t>(worldObj.size()));
                 lifeBroken = true;

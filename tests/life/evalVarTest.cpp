@@ -2,6 +2,9 @@
 
 #include "audio/music.h"
 #include "data/engineData.h"
+#include "data/gameFile.h"
+#include "data/hqr.h"
+#include "fixtures/pak.h"
 #include "fixtures/lifeAsm.h"
 #include "life/life.h"
 #include "lifeWorld.h"
@@ -129,8 +132,9 @@ TEST(EvalVar, OperandsPerGame)
         EXPECT_EQ(got.value, c.value);
         EXPECT_EQ(got.consumed, c.consumed);
         EXPECT_FALSE(got.broken);
-        if (c.log)
+        if (c.log) {
             EXPECT_NE(log.text().find(c.log), std::string::npos) << log.text();
+        }
     }
 }
 
@@ -169,6 +173,42 @@ TEST(EvalVar, PosRelQuadrants)
         target.ZV = {c.cx - 10, c.cx + 10, 0, 10, c.cz - 10, c.cz + 10};
         EXPECT_EQ(getPosRel(&self, &target), c.code) << c.beta << " " << c.cx << "," << c.cz;
     }
+}
+
+TEST(EvalVar, MatrixStaysInsideItsEntry)
+{
+    fx::DataFolder data;
+    dataFolderPath = data.str() + "/";
+    // Entry 0: 2 columns, 2 rows. Entry 1 claims 3 x 3 but holds 4 cells.
+    std::vector<fx::PakEntry> entries(2);
+    entries[0].bytes = fx::Bytes{2, 2, 10, 20, 30, 0xFB};
+    entries[1].bytes = fx::Bytes{3, 3, 1, 2, 3, 4};
+    data.write("LISTMAT.PAK", fx::makePak(entries));
+    matHqrCache = createHqrCache("LISTMAT", 64000);
+    struct Case {
+        int game, matrix, e, f;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 1, 10}, {1, 0, 1, 2, 20}, {1, 0, 2, 1, 30}, {1, 0, 2, 2, -5}, {3, 0, 2, 2, 251},
+        {1, 0, 0, 1, 0}, {1, 0, 3, 1, 0}, {1, 0, 1, 3, 0}, {1, 1, 3, 3, 0}, {1, 7, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.matrix) + ": " + std::to_string(c.e) + "," + std::to_string(c.f));
+        World world(c.game);
+        actorTable[0].hardMat = static_cast<int16_t>(c.e);
+        world.addActor(3, 2).hardMat = static_cast<int16_t>(c.f);
+        fx::LogCapture log;
+        const lifeTest::Eval got = evalWords(fx::lifeWords({38, c.matrix, 3}));
+        EXPECT_EQ(got.value, c.value);
+        EXPECT_EQ(got.consumed, 3);
+        if (c.value == 0) {
+            EXPECT_NE(log.text().find("[LIFE] MATRIX " + std::to_string(c.matrix) + ": object 0 (hardMat "), std::string::npos);
+        }
+    }
+    delete matHqrCache;
+    matHqrCache = nullptr;
+    dataFolderPath.clear();
 }
 
 TEST(EvalVar, DeepNestingIsRefused)

@@ -135,8 +135,9 @@ TEST(LifeOpcodes, SkipExpressionMatchesFieldParameters)
         LifeCursor cursor{c.words.data(), c.words.size(), 0, true};
         const bool ok = skipLifeExpression(cursor, c.game);
         EXPECT_EQ(ok, c.consumed >= 0);
-        if (ok)
+        if (ok) {
             EXPECT_EQ(static_cast<int>(cursor.pos / 2), c.consumed);
+        }
     }
     fx::Bytes deep;
     for (int i = 0; i < 100; ++i)
