@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "audio/audio.h"
+#include "audio/music.h"
 #include "data/detect.h"
 #include "data/fileCheck.h"
 #include "data/folders.h"
@@ -13,6 +14,7 @@
 #include "platform/config.h"
 #include "platform/input.h"
 #include "platform/osystem.h"
+#include "platform/rumble.h"
 #include "platform/renderer.h"
 #include "platform/touchControls.h"
 #include "platform/window.h"
@@ -23,8 +25,10 @@
 #include "world/animation.h"
 #include "world/collision.h"
 #include "world/floor.h"
+#include "world/inventory.h"
 #include "world/mainLoop.h"
 #include "world/messages.h"
+#include "world/objects.h"
 #include "world/thirdGame.h"
 
 // --- Game-file check ---
@@ -80,15 +84,30 @@ void startGame(int32_t, int32_t, int32_t) {}
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
 
+// --- Audio: music requests ---
+int16_t currentMusic = -1;
+int32_t nextMusic = -1;
+uint32_t musicFadeStart = 0;
+void playMusic(int32_t n) { currentMusic = static_cast<int16_t>(n); }
+int32_t musicControl(int32_t, int32_t) { return -1; }
+
 // --- World: main loop ---
 int16_t roomLight = 0;
 int16_t roomLightChanged = 0;
 int16_t shakeAmplitude = 0;
 int16_t waterEffect = 0;
 void updateAnimLatch(int32_t, bool) {}
+uint8_t frameJoyD = 0;
+uint8_t frameClick = 0;
+uint32_t action = 0;
+int16_t gameOver = 0;
+int32_t getLatchedAnim(int32_t) { return -1; }
+bool hasLatchedEndAnim(int32_t) { return false; }
+bool hasLatchedEndFrame(int32_t) { return false; }
 
 // --- World: third-game rules ---
 void setFixedColors(uint8_t*) {}
+void applyDifficultyToHeroLife() {}
 
 // --- World: collisions ---
 int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, const CameraView& view)
@@ -124,9 +143,28 @@ int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cons
     }
     return 0;
 }
+void moveBoxBetweenRooms(Zv&, int32_t, int32_t) {}
+int32_t findHardCollisions(const Zv*, const Room*) { return 0; }
+int32_t findOverlappingActor(int32_t) { return -1; }
+
+// --- World: objects ---
+int32_t moveStep[3] = {0, 0, 0};
+void setMoveStep(int32_t x, int32_t z, int32_t)
+{
+    moveStep[0] = x;
+    moveStep[2] = z;
+}
 
 // --- World: messages ---
 MessageSlot messageSlots[kMessageSlotCount];
+void postMessage(int32_t) {}
+
+// --- World: inventory ---
+int16_t currentInventory = 0;
+int16_t inventoryCount[2] = {0, 0};
+int16_t inHand[2] = {-1, -1};
+int16_t inventory[2][kInventorySize] = {};
+int16_t inventoryAllowed = 1;
 
 // --- World: keyframe animation ---
 int32_t setAnimKeyframe(int32_t, Anim&, Body&) { return 0; }
