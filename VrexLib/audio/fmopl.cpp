@@ -149,7 +149,7 @@ bool acquireTables()
         ++s_tableUsers;
         return true;
     }
-    s_totalLevel = new (std::nothrow) int16_t[kTlTableSize];
+    s_totalLevel = new (std::nothrow) int16_t[kTlTableSize + 1];
     s_sine = new (std::nothrow) uint16_t[4 * 1024];
     if (!s_totalLevel || !s_sine) {
         delete[] s_totalLevel;
@@ -167,6 +167,7 @@ bool acquireTables()
             s_totalLevel[512 * r + 2 * x + 1] = (int16_t)-(n >> r);
         }
     }
+    s_totalLevel[kTlTableSize] = 0;   // every index past the table reads this
     for (int i = 0; i < 1024; ++i) {
         double s = std::sin((2 * i + 1) * M_PI / 1024.0);
         double o = 8.0 * std::log2(1.0 / std::fabs(s)) * 32.0;
@@ -488,7 +489,7 @@ inline uint32_t envelopeOf(uint32_t lfoAm, const Operator& op)
 inline int32_t lookup(uint32_t phase, uint32_t env, int32_t offset, uint32_t wavetable)
 {
     uint32_t index = (env << 4) + s_sine[wavetable + ((uint32_t)((int32_t)(phase >> 16) + offset) & 1023)];
-    return index >= (uint32_t)kTlTableSize ? 0 : s_totalLevel[index];
+    return s_totalLevel[index < (uint32_t)kTlTableSize ? index : (uint32_t)kTlTableSize];
 }
 
 // The modulator's turn: shifts its output history and returns the older
@@ -691,35 +692,108 @@ inline bool channelSilent(const Channel& ch)
            ch.op[0].op1_out[1] == 0;
 }
 
+// lookup with the tables passed in, so the hot loop keeps them in registers.
+inline int32_t lookupIn(const uint16_t* sine, const int16_t* level, uint32_t phase, uint32_t env, int32_t offset,
+                        uint32_t wavetable)
+{
+    uint32_t index = (env << 4) + sine[wavetable + ((uint32_t)((int32_t)(phase >> 16) + offset) & 1023)];
+    return level[index < (uint32_t)kTlTableSize ? index : (uint32_t)kTlTableSize];
+}
+
+// An envelope that no tick can move: sustain at its level, or off.
+inline bool envelopeStill(const Operator& op)
+{
+    return op.state == kOff || (op.state == kSustain && op.eg_type);
+}
+
 // Channels are independent within a sample, so a group of them runs through
-// the whole block with its state in registers, the group's dependency chains
-// overlapping; the result equals sample-by-sample order exactly.
-template <int N>
+// the whole block with its state in locals, the group's dependency chains
+// overlapping; the result equals sample-by-sample order exactly. With
+// `Moving` false no envelope of the group can change in the block.
+//
+// The level checks of the operators are folded into the lookup: an
+// attenuation of 384 or more always indexes past the level table, which
+// reads 0, the same as skipping the operator.
+template <int N, bool Moving>
 void renderChannels(const Chip& c, Channel* const* group, BlockShared& b, int count)
 {
+    uint32_t cnt0[N], cnt1[N], step0[N] = {}, step1[N] = {}, base0[N], base1[N], am0[N], am1[N], wt0[N], wt1[N];
+    uint32_t fb[N], fbMask[N], con[N];
+    int32_t hist0[N], hist1[N];
+    for (int k = 0; k < N; ++k) {
+        const Channel& ch = *group[k];
+        cnt0[k] = ch.op[0].Cnt;
+        cnt1[k] = ch.op[1].Cnt;
+        base0[k] = (uint32_t)ch.op[0].TLL + (uint32_t)ch.op[0].volume;
+        base1[k] = (uint32_t)ch.op[1].TLL + (uint32_t)ch.op[1].volume;
+        am0[k] = ch.op[0].AMmask;
+        am1[k] = ch.op[1].AMmask;
+        wt0[k] = ch.op[0].wavetable;
+        wt1[k] = ch.op[1].wavetable;
+        fb[k] = ch.op[0].FB;
+        fbMask[k] = ch.op[0].FB ? ~0u : 0u;
+        con[k] = ch.op[0].CON ? ~0u : 0u;
+        hist0[k] = ch.op[0].op1_out[0];
+        hist1[k] = ch.op[0].op1_out[1];
+    }
+    const uint16_t* sine = s_sine;
+    const int16_t* level = s_totalLevel;
     uint32_t pm = ~0u;
     for (int i = 0; i < count; ++i) {
-        const uint32_t am = b.lfoAm[i];
-        int32_t sum = 0;
-        for (int k = 0; k < N; ++k)
-            sum += channelStep(am, *group[k]);
-        b.out[i] += sum;
-        for (uint32_t t = 0; t < b.ticks[i]; ++t) {
-            for (int k = 0; k < N; ++k) {
-                envelopeTick(group[k]->op[0], b.firstTick[i] + t);
-                envelopeTick(group[k]->op[1], b.firstTick[i] + t);
-            }
-        }
         if (b.lfoPm[i] != pm) {
             pm = b.lfoPm[i];
-            for (int k = 0; k < N; ++k)
+            for (int k = 0; k < N; ++k) {
                 updatePhaseSteps(c, *group[k], pm);
+                step0[k] = group[k]->op[0].step;
+                step1[k] = group[k]->op[1].step;
+            }
         }
+        const uint32_t am = b.lfoAm[i];
+        int32_t sum = 0;
         for (int k = 0; k < N; ++k) {
-            group[k]->op[0].Cnt += group[k]->op[0].step;
-            group[k]->op[1].Cnt += group[k]->op[1].step;
+            int32_t feedback = hist0[k] + hist1[k];
+            int32_t heard = hist1[k];
+            hist0[k] = heard;
+            int32_t offset = (int32_t)(((int32_t)((uint32_t)feedback << fb[k]) >> 16) & (int32_t)fbMask[k]);
+            hist1[k] = lookupIn(sine, level, cnt0[k], base0[k] + (am & am0[k]), offset, wt0[k]);
+            int32_t pmIn = heard & (int32_t)~con[k];
+            sum += (heard & (int32_t)con[k]) + lookupIn(sine, level, cnt1[k], base1[k] + (am & am1[k]), pmIn, wt1[k]);
+            cnt0[k] += step0[k];
+            cnt1[k] += step1[k];
+        }
+        b.out[i] += sum;
+        if (Moving) {
+            for (uint32_t t = 0; t < b.ticks[i]; ++t) {
+                for (int k = 0; k < N; ++k) {
+                    envelopeTick(group[k]->op[0], b.firstTick[i] + t);
+                    envelopeTick(group[k]->op[1], b.firstTick[i] + t);
+                }
+            }
+            for (int k = 0; k < N; ++k) {
+                base0[k] = (uint32_t)group[k]->op[0].TLL + (uint32_t)group[k]->op[0].volume;
+                base1[k] = (uint32_t)group[k]->op[1].TLL + (uint32_t)group[k]->op[1].volume;
+            }
         }
     }
+    for (int k = 0; k < N; ++k) {
+        Channel& ch = *group[k];
+        ch.op[0].Cnt = cnt0[k];
+        ch.op[1].Cnt = cnt1[k];
+        ch.op[0].op1_out[0] = hist0[k];
+        ch.op[0].op1_out[1] = hist1[k];
+    }
+}
+
+template <int N>
+void renderGroup(const Chip& c, Channel* const* group, BlockShared& b, int count)
+{
+    bool still = true;
+    for (int k = 0; k < N; ++k)
+        still = still && envelopeStill(group[k]->op[0]) && envelopeStill(group[k]->op[1]);
+    if (still)
+        renderChannels<N, false>(c, group, b, count);
+    else
+        renderChannels<N, true>(c, group, b, count);
 }
 
 void renderRhythm(Chip& c, BlockShared& b, int count)
@@ -762,14 +836,14 @@ void generate(Chip& c, int16_t* buffer, int count)
                 continue;
             group[grouped++] = &c.ch[ch];
             if (grouped == 3) {
-                renderChannels<3>(c, group, b, n);
+                renderGroup<3>(c, group, b, n);
                 grouped = 0;
             }
         }
         if (grouped == 2)
-            renderChannels<2>(c, group, b, n);
+            renderGroup<2>(c, group, b, n);
         else if (grouped == 1)
-            renderChannels<1>(c, group, b, n);
+            renderGroup<1>(c, group, b, n);
         if (rhythmOn)
             renderRhythm(c, b, n);
         for (int i = 0; i < n; ++i) {

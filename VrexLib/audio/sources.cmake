@@ -4,3 +4,6 @@ set(VREX_AUDIO_SOURCES
   pendingParts.cpp
   voc.cpp
 )
+# The OPL2 model renders on the audio thread in every build; -O3 unrolls its
+# channel groups.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/fmopl.cpp PROPERTIES COMPILE_OPTIONS "-O3")
