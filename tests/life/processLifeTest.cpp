@@ -9,6 +9,7 @@
 #include "lifeWorld.h"
 #include "platform/config.h"
 #include "world/actors.h"
+#include "world/gameTime.h"
 #include "world/world.h"
 
 namespace {
@@ -203,6 +204,42 @@ TEST(ProcessLife, FetchesFromTheLifeCache)
     delete lifeHqrCache;
     lifeHqrCache = nullptr;
     dataFolderPath.clear();
+}
+
+// A script run from inside another one (a found-object script started by an
+// opcode) hands the outer call its cursor and owner back.
+fx::Bytes s_inner;
+bool s_innerRan = false;
+int32_t nestedFrame()
+{
+    if (!s_innerRan) {
+        s_innerRan = true;
+        const uint8_t* const outerPtr = lifePtr;
+        currentActor = &actorTable[4];
+        currentActorIndex = 4;
+        runLifeScript(50, true, s_inner.data(), s_inner.size());
+        currentActor = lifeActor;
+        currentActorIndex = lifeActorIndex;
+        EXPECT_EQ(lifePtr, outerPtr);
+        EXPECT_EQ(lifeActor, &actorTable[0]);
+        EXPECT_EQ(currentLifeNum, 12);
+    }
+    return 200;
+}
+
+TEST(ProcessLife, NestedCallRestoresTheOuterScript)
+{
+    World world;
+    world.addActor(5, 4).LIFE = 1;
+    s_inner = fx::assembleLife("LIFE 6; VAR 2, #2; END");
+    frameStepHooks.startFrame = nestedFrame;
+    frameStepHooks.endFrame = nullptr;
+    world.run("VAR 1, #1; GAME_OVER; END", 12);
+    EXPECT_TRUE(s_innerRan);
+    EXPECT_EQ(actorTable[4].LIFE, 6);
+    EXPECT_EQ(world.varStore[2], 2);
+    EXPECT_EQ(currentLifeNum, -1);
+    EXPECT_EQ(currentActor, &actorTable[0]);
 }
 
 TEST(ProcessLife, ChecksAfterMoves)
