@@ -46,15 +46,21 @@ uint32_t applySizeRule(uint32_t size)
 }
 
 // Opened archive's entry count, or 0 when the table cannot be read.
-int32_t numFilesOf(GameFile& f, int64_t fileSize)
+int32_t numFilesOf(GameFile& f, int64_t fileSize, const char* name)
 {
     uint8_t b[4];
     if (!readAt(f, fileSize, 4, b, 4))
         return 0;
-    uint32_t count = u32le(b) / 4 - 1;
-    // Safety: a first offset below 4 would give a negative count.
-    if (count > 0x7FFFFFFFu)
-        return 0;
+    const uint32_t count = u32le(b) / 4 - 1;
+    // Safety: a first offset below 4 would give a negative count, and one past
+    // the end a count of entries whose offsets the file cannot hold, which a
+    // caller would walk one by one (pakTest NumFiles).
+    const int64_t slots = (fileSize - 4) / 4;
+    if (count > 0x7FFFFFFFu || count > slots) {
+        printf("[PAK] %s: first offset %u does not fit the file (%lld bytes), taking %lld entries\n", name, u32le(b),
+               static_cast<long long>(fileSize), static_cast<long long>(count > 0x7FFFFFFFu ? 0 : slots));
+        return count > 0x7FFFFFFFu ? 0 : static_cast<int32_t>(slots);
+    }
     return static_cast<int32_t>(count);
 }
 
@@ -171,7 +177,7 @@ int32_t getPakNumFiles(const char* name)
     GameFile f;
     if (!f.open(pakFileName(name).c_str()))
         return 0;
-    return numFilesOf(f, f.size());
+    return numFilesOf(f, f.size(), name);
 }
 
 int32_t getPakSize(const char* name, int32_t index)

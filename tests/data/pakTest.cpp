@@ -107,6 +107,12 @@ TEST_F(PakTest, NumFiles)
     EXPECT_EQ(getPakNumFiles("SHORT"), 0);
     data.write("ZERO.PAK", fx::Bytes(8, 0));   // first offset 0: no entries, not -1
     EXPECT_EQ(getPakNumFiles("ZERO"), 0);
+    // A first offset past the end: only the slots the file holds count.
+    data.write("HUGE.PAK", fx::Bytes{0, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0});
+    fx::LogCapture log;
+    EXPECT_EQ(getPakNumFiles("HUGE"), 3);
+    EXPECT_TRUE(log.contains("[PAK] HUGE: first offset 2147483632 does not fit the file (16 bytes), taking 3 entries\n"))
+        << log.text();
 }
 
 TEST_F(PakTest, HeaderFields)
