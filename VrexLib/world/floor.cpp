@@ -411,6 +411,10 @@ void loadFloor(int32_t floor)
     }
 
     currentCamera = -1;
+    // Safety: the room's camera lists point into the floor being replaced.
+    roomCameras.clear();
+    roomCameraViews.clear();
+    roomCameraCount = 0;
     roomChangeRequested = 1;
     floorChangeRequested = 0;
 

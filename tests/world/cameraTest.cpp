@@ -37,12 +37,15 @@ ViewSpec viewWithMasks(int16_t room, size_t masks)
 
 class CameraTest : public WorldTest {
 protected:
-    void setUpCamera(const FloorSpec& f)
+    // need: cameraSetupNeeded as the caller asks (2 after a start or a load).
+    void setUpCamera(const FloorSpec& f, int32_t need = 1)
     {
         fx::writeFloor(data, 0, f);
         fx::writeBackgrounds(data, 0, {fx::patternBackground(7)});
         loadFloor(0);
         ChangeSalle(0);
+        cameraSetupNeeded = need;
+        drawSceneMode = 0;
         setupCamera();
     }
 };
@@ -61,8 +64,7 @@ TEST_F(CameraTest, SetUpLoadsPictureMasksAndProjection)
     fx::writeMasks(data, 0,
                    {fx::makeMaskEntry({{fx::encodeMask(m0, 9), fx::encodeMask(m1)},
                                        {fx::encodeMask(m2), fx::encodeMask(m0), fx::encodeMask(m1)}})});
-    cameraSetupNeeded = 2;
-    setUpCamera(f);
+    setUpCamera(f, 2);
 
     EXPECT_EQ(currentCamera, 0);
     EXPECT_EQ(cameraSetupNeeded, 0);
@@ -119,6 +121,7 @@ TEST_F(CameraTest, MaskPixelTestBounds)
     selectGame(1);
     fx::writeMasks(data, 0, {fx::makeMaskEntry({{fx::encodeMask(fx::rasteriseRect(0, 0, 319, 199))}})});
     setUpCamera(oneCamera(1, {viewWithMasks(0, 1)}));
+    EXPECT_EQ(drawSceneMode, 1);
     EXPECT_EQ(isMaskPixelSet(0, 0, 0, 0), 1);
     EXPECT_EQ(isMaskPixelSet(0, 0, 319, 199), 1);
     EXPECT_EQ(isMaskPixelSet(0, 0, -1, 0), 0);

@@ -81,6 +81,25 @@ TEST_F(WorldTest, FirstRoomChangeAfterAFloorLoadMovesNobody)
     EXPECT_EQ(actorTable[0].worldZ, 3);
 }
 
+TEST_F(WorldTest, FloorLoadForgetsTheRoomCameras)
+{
+    enterFloor(floorOf(0, {{0, 0, 0}}, {{0}}, {{0}}));
+    Actor& hero = placeActor(0, 0, 0, 0, 0);
+    cameraTargetActor = 0;
+    // The next floor has no room to enter: nothing may reach the old cameras.
+    fx::writeFloor(data, 1, FloorSpec{0, {}, {}});
+    loadFloor(1);
+    EXPECT_TRUE(roomCameras.empty());
+    EXPECT_TRUE(roomCameraViews.empty());
+    EXPECT_EQ(roomCameraCount, 0);
+    cameraSetupNeeded = 0;
+    chooseCamera();
+    buildVisibleActorList();
+    EXPECT_EQ(cameraSetupNeeded, 0);
+    EXPECT_EQ(drawListCount, 0);
+    EXPECT_EQ(hero.flags, 0);
+}
+
 TEST_F(WorldTest, RoomChangeKeepsTheCameraThatWatchesBothRooms)
 {
     struct Case {
