@@ -9,6 +9,12 @@ set(VREX_DATA_SOURCES
   body.cpp
   anim.cpp
   hqr.cpp
+  engineData.cpp
+  detect.cpp
+  languages.cpp
+  texts.cpp
+  fileCheck.cpp
+  knownEditions.cpp
 )
 # Shared with the Launcher.
 set(VREX_DATA_SHARED_SOURCES
@@ -17,4 +23,6 @@ set(VREX_DATA_SHARED_SOURCES
   playerCdImage.cpp
   gameFile.cpp
   folders.cpp
+  fileCheck.cpp
+  knownEditions.cpp
 )

@@ -18,6 +18,8 @@
 #include "platform/renderer.h"
 #include "platform/touchControls.h"
 #include "platform/window.h"
+#include "render/draw2d.h"
+#include "render/font.h"
 #include "render/frame.h"
 #include "render/spriteSet.h"
 #include "world/gameFlow.h"
@@ -30,20 +32,6 @@
 #include "world/messages.h"
 #include "world/objects.h"
 #include "world/thirdGame.h"
-
-// --- Game-file check ---
-void startGameFileCheck() {}
-
-// --- Recognition and start-up data ---
-int32_t gameId = -1;
-uint8_t currentPalette[768];
-void detectGame() {}
-void loadEngineData() {}
-void loadGamePalette() {}
-
-// --- Languages and launch options ---
-void parseLaunchOptions(int, char**) {}
-void applyLaunchOptions() {}
 
 // --- Touch controls ---
 void updateTouchControls(bool) {}
@@ -73,6 +61,18 @@ void setPaletteToColour(uint8_t* palette, int32_t r, int32_t g, int32_t b)
     }
 }
 void uploadPaletteTexture(const uint8_t*) {}
+
+// --- Render services ---
+uint8_t* copySource = nullptr;
+uint8_t* copyTarget = nullptr;
+void setScreenBuffers(uint8_t* source, uint8_t* target)
+{
+    copySource = source;
+    copyTarget = target;
+}
+void setFont(const char*, int32_t) {}
+void setFontSpacing(int16_t, int16_t) {}
+int32_t getTextWidth(const char*) { return 0; }
 
 // --- Game flows ---
 void runFirstGameFlow() {}

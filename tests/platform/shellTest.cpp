@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "games.h"
 #include "support.h"
 
 namespace {
@@ -20,6 +21,8 @@ struct ProbeRun {
 pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames)
 {
     std::string probe = fx::builtProgram("shellProbe");
+    // The engine recognises and loads a game before its game body runs.
+    fx::makeGameFolder(dir.path(), {.game = fx::kFirstGame});
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.str().c_str()) != 0) _exit(126);
