@@ -112,7 +112,6 @@ void osystem_endFrame()
     flushBatches();
     composeUiLayer();
     finishFrame();
-    bgfx::frame();
     SDL_SignalSemaphore(frameDoneSemaphore);
 }
 
@@ -227,7 +226,7 @@ void platformMain(int32_t argc, char** argv)
     loadConfig();
     JobSystem::instance().start(2, -1);
 
-    mainWindow = SDL_CreateWindow("VREX", 1410, 890, 0);
+    mainWindow = SDL_CreateWindow("VREX", 1410, 890, mainWindowFlags());
     if (!mainWindow) {
         fprintf(stderr, "[SDL] Couldn't create the window: %s\n", SDL_GetError());
         exitProgram(1);

@@ -8,5 +8,8 @@ set(VREX_PLATFORM_SOURCES
   config.cpp
   bindings.cpp
   input.cpp
+  renderer.cpp
+  window.cpp
+  imguiBgfx.cpp
   pendingServices.cpp
 )

@@ -1,5 +1,44 @@
 #pragma once
-// Window, viewport and integer scaling (main thread).
+// Window, viewport and integer scaling. The geometry functions are pure
+// functions of gameConfig and a size; the window functions run on the main
+// thread while the game thread waits in the frame hand-off.
+#include <cstdint>
+
+struct GameViewport {
+    int32_t x = 0, y = 0;
+    int32_t width = 1, height = 1;
+};
+
+struct IntSize {
+    int32_t width = -1;
+    int32_t height = -1;
+};
+
+// Where the 320x200 picture lies in the window's pixel area.
+extern GameViewport gameViewport;
+// The window's pixel size as last given to the renderer; -1, -1 at start.
+extern IntSize backbufferSize;
+// The internal render size (view 0, screen-effect targets); -1, -1 at start.
+extern IntSize renderSize;
+extern bool windowIsFullscreen;
+extern int32_t lastAppliedAspect;
+extern bool lastAppliedFullscreen;
+
+// Aspect ratios of the aspect setting: 0 = 4:3, 1 = 16:10 (2 = stretched).
+constexpr float kAspectRatio[2] = {1.3333334f, 1.6f};
+
+// The largest whole multiple of 320x200 that fits in width x height for the
+// integerScale mode (0 off, -1 largest, n at most n); false when none fits.
+bool pickIntegerScale(int32_t mode, int32_t aspect, int32_t width, int32_t height, IntSize& out);
+void computeGameViewport(int32_t width, int32_t height, GameViewport& out);
+void computeRenderResolution(const GameViewport& viewport, IntSize& out);
+GameViewport getGameViewport();
+// Window pixels to 320x200 game coordinates, not clamped; false without a viewport.
+bool windowToGameCoords(float windowX, float windowY, float& gameX, float& gameY);
 
 void toggleFullscreen();
 void applyWindowAspect();
+
+// Main thread, before the window is created: the window flags and GL
+// attributes the renderer needs on this platform.
+uint64_t mainWindowFlags();

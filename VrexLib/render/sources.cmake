@@ -1,3 +1,5 @@
 set(VREX_RENDER_SOURCES
+  frame.cpp
+  shaders.cpp
   services.cpp
 )

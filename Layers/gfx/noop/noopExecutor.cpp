@@ -51,6 +51,12 @@ public:
     void execute(const Frame& f) override
     {
         std::vector<Event> events;
+        Event start = makeEvent(Event::Frame);
+        start.frame = f.number;
+        start.width = static_cast<uint16_t>(f.width);
+        start.height = static_cast<uint16_t>(f.height);
+        start.flags = f.resetFlags;
+        events.push_back(std::move(start));
         for (const ResourceOp& op : f.creates) events.push_back(resourceEvent(f, op));
 
         for (uint32_t view = 0; view < kMaxViews; ++view) {

@@ -22,6 +22,7 @@ struct Event {
         CreateFrameBuffer, DestroyFrameBuffer,
         CreateShader, DestroyShader, CreateProgram, DestroyProgram,
         CreateUniform, DestroyUniform, CreateVertexBuffer, DestroyVertexBuffer,
+        Frame,      // first of every frame: back buffer width, height, reset flags
         Clear,      // a used view with clear flags, once a frame
         Blit, Draw, ReadBack,
     };

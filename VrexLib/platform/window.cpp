@@ -1,0 +1,145 @@
+// Window, viewport and integer scaling: where the 320x200 picture goes in
+// the window and at which size it is rendered.
+#include "platform/window.h"
+
+#include <SDL3/SDL.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/config.h"
+#include "platform/platformMain.h"
+
+GameViewport gameViewport;
+IntSize backbufferSize;
+IntSize renderSize;
+bool windowIsFullscreen = false;
+int32_t lastAppliedAspect = -1;
+bool lastAppliedFullscreen = false;
+
+bool pickIntegerScale(int32_t mode, int32_t aspect, int32_t width, int32_t height, IntSize& out)
+{
+    if (mode == 0) return false;
+    int32_t k0 = height / 200;
+    if (mode > 0 && mode < k0) k0 = mode;
+    // First pass: only multiples whose horizontal factor lies near 4:3.
+    // Second pass: every multiple. With a fixed mode only the second runs.
+    for (int32_t pass = mode > 0 ? 1 : 0; pass < 2; ++pass) {
+        for (int32_t k = k0; k >= 1; --k) {
+            int32_t w;
+            if (aspect != 0) {
+                w = k;
+            } else {
+                int32_t r = (5 * k + 3) % 6;
+                if (pass == 0 && 4 * std::abs(3 - r) > k) continue;
+                w = (5 * k + 3) / 6;   // nearest whole number to 5k / 6
+            }
+            if (w < 1) w = 1;
+            int32_t candidateWidth = 320 * w;
+            if (mode == -1 && aspect == 2) candidateWidth = (width / 320) * 320;
+            if (candidateWidth >= 320 && candidateWidth <= width) {
+                out = {candidateWidth, 200 * k};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void computeGameViewport(int32_t width, int32_t height, GameViewport& out)
+{
+    IntSize scaled;
+    if (pickIntegerScale(gameConfig.integerScale, gameConfig.aspect, width, height, scaled)) {
+        out = {(width - scaled.width) / 2, (height - scaled.height) / 2, scaled.width, scaled.height};
+        return;
+    }
+    out = {0, 0, width, height};
+    // Windowed, and stretched, the window itself has the picture's shape.
+    if (!windowIsFullscreen || (gameConfig.aspect != 0 && gameConfig.aspect != 1)) return;
+    if (width <= 0 || height <= 0) return;
+    float ratio = kAspectRatio[gameConfig.aspect];
+    if (static_cast<float>(width) / static_cast<float>(height) > ratio) {
+        out.width = static_cast<int32_t>(static_cast<float>(height) * ratio + 0.5f);
+        out.x = (width - out.width) / 2;
+    } else {
+        out.height = static_cast<int32_t>(static_cast<float>(width) / ratio + 0.5f);
+        out.y = (height - out.height) / 2;
+    }
+}
+
+void computeRenderResolution(const GameViewport& viewport, IntSize& out)
+{
+    int32_t w = viewport.width, h = viewport.height;
+    if (gameConfig.integerScale != 0 && w >= 320 && w % 320 == 0 && h >= 200 && h % 200 == 0) {
+        out = {w, h};
+        int32_t n = gameConfig.integerResolution;
+        if (n > 0) {
+            int32_t m = 1;
+            for (int32_t c = n; c >= 2; --c)
+                if ((w / 320) % c == 0 && (h / 200) % c == 0) {
+                    m = c;
+                    break;
+                }
+            out = {320 * m, 200 * m};
+        }
+        return;
+    }
+    int32_t r = gameConfig.resolution;
+    if (r > 0) {
+        out = r == 320 ? IntSize{320, 200} : IntSize{r, 3 * r / 4};
+        return;
+    }
+    out = {4 * h / 3, h};
+}
+
+GameViewport getGameViewport()
+{
+    return gameViewport;
+}
+
+bool windowToGameCoords(float windowX, float windowY, float& gameX, float& gameY)
+{
+    if (gameViewport.width < 1 || gameViewport.height < 1) return false;
+    gameX = (windowX - static_cast<float>(gameViewport.x)) * 320.0f / static_cast<float>(gameViewport.width);
+    gameY = (windowY - static_cast<float>(gameViewport.y)) * 200.0f / static_cast<float>(gameViewport.height);
+    return true;
+}
+
+void toggleFullscreen()
+{
+    if (!mainWindow) return;
+    windowIsFullscreen = !windowIsFullscreen;
+    if (windowIsFullscreen != gameConfig.fullscreen) {
+        gameConfig.fullscreen = windowIsFullscreen;
+        saveConfig();
+    }
+    SDL_SetWindowFullscreen(mainWindow, windowIsFullscreen);
+}
+
+void applyWindowAspect()
+{
+    if (!mainWindow) return;
+    if (!windowIsFullscreen && gameConfig.aspect == 2) {
+        gameConfig.aspect = 0;   // in memory only; a later save stores 4:3
+        printf("[BGFX] Window mode: aspect ratio Stretched becomes 4:3\n");
+    }
+    if (gameConfig.aspect == lastAppliedAspect && windowIsFullscreen == lastAppliedFullscreen) return;
+    lastAppliedAspect = gameConfig.aspect;
+    lastAppliedFullscreen = windowIsFullscreen;
+    if (windowIsFullscreen || (gameConfig.aspect != 0 && gameConfig.aspect != 1)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(mainWindow, &w, &h);
+    SDL_SetWindowSize(mainWindow, static_cast<int>(static_cast<float>(h) * kAspectRatio[gameConfig.aspect] + 0.5f), h);
+}
+
+uint64_t mainWindowFlags()
+{
+    // The GL executor renders into the window: an OpenGL window whose back
+    // buffer has depth and stencil for a game view drawn straight into it.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    return SDL_WINDOW_OPENGL;
+}

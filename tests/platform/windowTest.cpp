@@ -1,0 +1,203 @@
+// Window geometry: integer scaling, letterboxing, render size and the
+// mapping of window pixels to game coordinates.
+#include "platform/window.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/config.h"
+#include "platform/platformMain.h"
+#include "support.h"
+
+namespace {
+
+struct ScaleCase {
+    const char* name;
+    int32_t mode, aspect, width, height;
+    bool ok;
+    int32_t w, h;
+};
+
+TEST(WindowGeometry, IntegerScalePicksTheLargestFittingMultiple)
+{
+    const ScaleCase cases[] = {
+        {"largest 16:10 in 1920x1080", -1, 1, 1920, 1080, true, 1600, 1000},
+        {"largest 4:3 in 1920x1080", -1, 0, 1920, 1080, true, 1280, 1000},
+        {"largest stretched in 1920x1080", -1, 2, 1920, 1080, true, 1920, 1000},
+        {"largest 4:3 in 2560x1440", -1, 0, 2560, 1440, true, 1920, 1400},
+        {"4:3 in 1600x900 needs the second pass", -1, 0, 1600, 900, true, 960, 800},
+        {"at most 2, 4:3", 2, 0, 1920, 1080, true, 640, 400},
+        {"at most 3, 16:10", 3, 1, 1920, 1080, true, 960, 600},
+        {"off", 0, 0, 1920, 1080, false, 0, 0},
+        {"window lower than 200", -1, 0, 1920, 199, false, 0, 0},
+        {"window narrower than 320", -1, 1, 300, 1080, false, 0, 0},
+        {"at most 9 in a small window", 9, 1, 700, 450, true, 640, 400},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntSize out{7, 7};
+        EXPECT_EQ(pickIntegerScale(c.mode, c.aspect, c.width, c.height, out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out.width, c.w);
+            EXPECT_EQ(out.height, c.h);
+        }
+    }
+}
+
+struct ViewportCase {
+    const char* name;
+    int32_t integerScale, aspect;
+    bool fullscreen;
+    int32_t width, height;
+    GameViewport expected;
+};
+
+TEST(WindowGeometry, ViewportCentresScaledPicturesAndLetterboxesInFullscreen)
+{
+    const ViewportCase cases[] = {
+        {"integer 16:10", -1, 1, false, 1920, 1080, {160, 40, 1600, 1000}},
+        {"integer 4:3", -1, 0, true, 1920, 1080, {320, 40, 1280, 1000}},
+        {"integer fails, 4:3 fullscreen pillarbox", -1, 0, true, 1920, 190, {833, 0, 253, 190}},
+        {"fullscreen 4:3 pillarbox", 0, 0, true, 1920, 1080, {240, 0, 1440, 1080}},
+        {"fullscreen 16:10 letterbox", 0, 1, true, 1280, 1024, {0, 112, 1280, 800}},
+        {"fullscreen stretched fills", 0, 2, true, 1920, 1080, {0, 0, 1920, 1080}},
+        {"windowed fills", 0, 0, false, 1187, 890, {0, 0, 1187, 890}},
+    };
+    for (const ViewportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gameConfig.integerScale = c.integerScale;
+        gameConfig.aspect = c.aspect;
+        windowIsFullscreen = c.fullscreen;
+        GameViewport v;
+        computeGameViewport(c.width, c.height, v);
+        EXPECT_EQ(v.x, c.expected.x);
+        EXPECT_EQ(v.y, c.expected.y);
+        EXPECT_EQ(v.width, c.expected.width);
+        EXPECT_EQ(v.height, c.expected.height);
+    }
+    gameConfig = GameConfig{};
+    windowIsFullscreen = false;
+}
+
+struct RenderCase {
+    const char* name;
+    int32_t integerScale, integerResolution, resolution;
+    GameViewport viewport;
+    int32_t w, h;
+};
+
+TEST(WindowGeometry, RenderSize)
+{
+    const RenderCase cases[] = {
+        {"integer viewport", -1, 0, 0, {0, 0, 1280, 1000}, 1280, 1000},
+        {"integer resolution 2, multiples 4 and 5", -1, 2, 0, {0, 0, 1280, 1000}, 320, 200},
+        {"integer resolution 2, multiples 4 and 4", -1, 2, 0, {0, 0, 1280, 800}, 640, 400},
+        {"integer resolution 3, multiples 6 and 6", -1, 3, 0, {0, 0, 1920, 1200}, 960, 600},
+        {"resolution 320", 0, 0, 320, {0, 0, 1000, 700}, 320, 200},
+        {"resolution 1280", 0, 0, 1280, {0, 0, 1000, 700}, 1280, 960},
+        {"automatic", 0, 0, 0, {0, 0, 1333, 1000}, 1333, 1000},
+        {"integer on but not a multiple", -1, 2, 0, {0, 0, 1000, 750}, 1000, 750},
+    };
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gameConfig.integerScale = c.integerScale;
+        gameConfig.integerResolution = c.integerResolution;
+        gameConfig.resolution = c.resolution;
+        IntSize out;
+        computeRenderResolution(c.viewport, out);
+        EXPECT_EQ(out.width, c.w);
+        EXPECT_EQ(out.height, c.h);
+    }
+    gameConfig = GameConfig{};
+}
+
+TEST(WindowGeometry, WindowToGameCoordinates)
+{
+    gameViewport = {320, 40, 1280, 1000};
+    float x = 0, y = 0;
+    ASSERT_TRUE(windowToGameCoords(320, 40, x, y));
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, 0.0f);
+    ASSERT_TRUE(windowToGameCoords(1600, 1040, x, y));
+    EXPECT_FLOAT_EQ(x, 320.0f);
+    EXPECT_FLOAT_EQ(y, 200.0f);
+    ASSERT_TRUE(windowToGameCoords(310, 540, x, y));   // left of the picture
+    EXPECT_FLOAT_EQ(x, -2.5f);
+    EXPECT_FLOAT_EQ(y, 100.0f);
+    gameViewport = {0, 0, 0, 200};
+    EXPECT_FALSE(windowToGameCoords(5, 5, x, y));
+    gameViewport = GameViewport{};
+}
+
+// --- The window itself (offscreen driver) ---
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        mainWindow = SDL_CreateWindow("test", 1410, 890, 0);
+        ASSERT_NE(mainWindow, nullptr);
+        gameConfig = GameConfig{};
+        lastAppliedAspect = -1;
+        windowIsFullscreen = false;
+    }
+    void TearDown() override
+    {
+        SDL_DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+        SDL_Quit();
+        gameConfig = GameConfig{};
+    }
+};
+
+TEST_F(WindowTest, WindowWidthFollowsTheAspectOncePerChange)
+{
+    const struct {
+        int32_t aspect;
+        int expectedWidth;
+    } cases[] = {{0, 1187}, {1, 1424}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        SDL_SetWindowSize(mainWindow, 1410, 890);
+        gameConfig.aspect = c.aspect;
+        lastAppliedAspect = -1;
+        applyWindowAspect();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(mainWindow, &w, &h);
+        EXPECT_EQ(w, c.expectedWidth);
+        EXPECT_EQ(h, 890);
+        // No change of aspect or fullscreen: the window is left alone.
+        SDL_SetWindowSize(mainWindow, 1000, 890);
+        applyWindowAspect();
+        SDL_GetWindowSize(mainWindow, &w, &h);
+        EXPECT_EQ(w, 1000);
+    }
+}
+
+TEST_F(WindowTest, StretchedBecomesFourThirdsInWindowedModeInMemoryOnly)
+{
+    fx::LogCapture log;
+    gameConfig.aspect = 2;
+    applyWindowAspect();
+    EXPECT_EQ(gameConfig.aspect, 0);
+    EXPECT_TRUE(log.contains("[BGFX] Window mode: aspect ratio Stretched becomes 4:3\n"));
+}
+
+TEST_F(WindowTest, FullscreenToggleKeepsTheSettingInStepWithTheWindow)
+{
+    toggleFullscreen();
+    EXPECT_TRUE(windowIsFullscreen);
+    EXPECT_TRUE(gameConfig.fullscreen);
+    toggleFullscreen();
+    EXPECT_FALSE(windowIsFullscreen);
+    EXPECT_FALSE(gameConfig.fullscreen);
+
+    SDL_Window* keep = mainWindow;
+    mainWindow = nullptr;   // without a window nothing happens
+    toggleFullscreen();
+    EXPECT_FALSE(windowIsFullscreen);
+    mainWindow = keep;
+}
+
+} // namespace
