@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "audio/audio.h"
+#include "audio/music.h"
 #include "data/detect.h"
 #include "data/fileCheck.h"
 #include "data/folders.h"
@@ -13,9 +14,12 @@
 #include "platform/config.h"
 #include "platform/input.h"
 #include "platform/osystem.h"
+#include "platform/rumble.h"
 #include "platform/renderer.h"
 #include "platform/touchControls.h"
 #include "platform/window.h"
+#include "render/draw2d.h"
+#include "render/font.h"
 #include "render/frame.h"
 #include "render/screenEffects.h"
 #include "render/spriteSet.h"
@@ -24,23 +28,11 @@
 #include "world/animation.h"
 #include "world/collision.h"
 #include "world/floor.h"
+#include "world/inventory.h"
 #include "world/mainLoop.h"
 #include "world/messages.h"
+#include "world/objects.h"
 #include "world/thirdGame.h"
-
-// --- Game-file check ---
-void startGameFileCheck() {}
-
-// --- Recognition and start-up data ---
-int32_t gameId = -1;
-uint8_t currentPalette[768];
-void detectGame() {}
-void loadEngineData() {}
-void loadGamePalette() {}
-
-// --- Languages and launch options ---
-void parseLaunchOptions(int, char**) {}
-void applyLaunchOptions() {}
 
 // --- Touch controls ---
 void updateTouchControls(bool) {}
@@ -71,6 +63,18 @@ void resizeScreenEffects(ScreenEffects* fx, int32_t width, int32_t height) { cre
 void bindSceneFrameBuffer(ScreenEffects*) {}
 void applyScreenEffects(ScreenEffects*, bool, bool) {}
 
+// --- Render services ---
+uint8_t* copySource = nullptr;
+uint8_t* copyTarget = nullptr;
+void setScreenBuffers(uint8_t* source, uint8_t* target)
+{
+    copySource = source;
+    copyTarget = target;
+}
+void setFont(const char*, int32_t) {}
+void setFontSpacing(int16_t, int16_t) {}
+int32_t getTextWidth(const char*) { return 0; }
+
 // --- Game flows ---
 void runFirstGameFlow() {}
 void runVethraFlow() {}
@@ -81,15 +85,30 @@ void startGame(int32_t, int32_t, int32_t) {}
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
 
+// --- Audio: music requests ---
+int16_t currentMusic = -1;
+int32_t nextMusic = -1;
+uint32_t musicFadeStart = 0;
+void playMusic(int32_t n) { currentMusic = static_cast<int16_t>(n); }
+int32_t musicControl(int32_t, int32_t) { return -1; }
+
 // --- World: main loop ---
 int16_t roomLight = 0;
 int16_t roomLightChanged = 0;
 int16_t shakeAmplitude = 0;
 int16_t waterEffect = 0;
 void updateAnimLatch(int32_t, bool) {}
+uint8_t frameJoyD = 0;
+uint8_t frameClick = 0;
+uint32_t action = 0;
+int16_t gameOver = 0;
+int32_t getLatchedAnim(int32_t) { return -1; }
+bool hasLatchedEndAnim(int32_t) { return false; }
+bool hasLatchedEndFrame(int32_t) { return false; }
 
 // --- World: third-game rules ---
 void setFixedColors(uint8_t*) {}
+void applyDifficultyToHeroLife() {}
 
 // --- World: collisions ---
 int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, const CameraView& view)
@@ -125,9 +144,28 @@ int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cons
     }
     return 0;
 }
+void moveBoxBetweenRooms(Zv&, int32_t, int32_t) {}
+int32_t findHardCollisions(const Zv*, const Room*) { return 0; }
+int32_t findOverlappingActor(int32_t) { return -1; }
+
+// --- World: objects ---
+int32_t moveStep[3] = {0, 0, 0};
+void setMoveStep(int32_t x, int32_t z, int32_t)
+{
+    moveStep[0] = x;
+    moveStep[2] = z;
+}
 
 // --- World: messages ---
 MessageSlot messageSlots[kMessageSlotCount];
+void postMessage(int32_t) {}
+
+// --- World: inventory ---
+int16_t currentInventory = 0;
+int16_t inventoryCount[2] = {0, 0};
+int16_t inHand[2] = {-1, -1};
+int16_t inventory[2][kInventorySize] = {};
+int16_t inventoryAllowed = 1;
 
 // --- World: keyframe animation ---
 int32_t setAnimKeyframe(int32_t, Anim&, Body&) { return 0; }
