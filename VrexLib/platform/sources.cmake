@@ -8,6 +8,7 @@ set(VREX_PLATFORM_SOURCES
   config.cpp
   bindings.cpp
   input.cpp
+  rumble.cpp
   renderer.cpp
   window.cpp
   imguiBgfx.cpp
