@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "fixtures/pak.h"
 
@@ -184,6 +185,37 @@ TEST(Explode, TreesThatCannotBeBuiltDecodeNothing)
     EXPECT_NE(plain, fx::Bytes(100, 0xAA));
     fx::Bytes overrun = join({{0x04, 0xF5, 0xF5, 0xF5, 0xF5, 0xF5}, uniform64});
     EXPECT_EQ(explode(overrun, 100, 0, 0xAA), plain);
+}
+
+TEST(Explode, SeveralThreadsAtOnce)
+{
+    // The game thread and the picture-export threads decode at the same time;
+    // each thread keeps its own tables.
+    struct Job {
+        uint8_t info;
+        fx::Bytes input, stream, output;
+    };
+    std::vector<Job> jobs;
+    for (uint8_t info : kInfos) {
+        Job j{info, fx::mixedCorpus(60000, info + 30u), {}, {}};
+        j.stream = fx::implode(j.input, info);
+        jobs.push_back(std::move(j));
+    }
+    std::vector<std::thread> threads;
+    for (Job& j : jobs)
+        threads.emplace_back([&j] {
+            for (int round = 0; round < 20; ++round) {
+                j.output.assign(j.input.size(), 0);
+                explodePakEntry(j.stream.data(), j.output.data(), static_cast<uint32_t>(j.stream.size()),
+                                static_cast<int32_t>(j.output.size()), j.info);
+                if (j.output != j.input)
+                    return;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const Job& j : jobs)
+        EXPECT_TRUE(j.output == j.input) << "info " << int(j.info);
 }
 
 TEST(Inflate, RawDeflate)
