@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
+
 #include <cstring>
 
 #include "data/engineData.h"
@@ -10,6 +12,7 @@
 #include "data/languages.h"
 #include "data/texts.h"
 #include "games.h"
+#include "platform/platformMain.h"
 #include "render/draw2d.h"
 #include "support.h"
 
@@ -71,6 +74,21 @@ TEST_F(Detect, RecognisesEachGame)
         EXPECT_EQ(knownCVarTable, c.table);
         EXPECT_EQ(log, std::string("[MAIN] ") + fx::gameTitle(c.game) + "\n");
     }
+}
+
+TEST_F(Detect, TitlesTheWindow)
+{
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    mainWindow = SDL_CreateWindow("VREX", 320, 200, 0);
+    ASSERT_NE(mainWindow, nullptr) << SDL_GetError();
+    fx::DataFolder data;
+    fx::makeGameFolder(data.path(), {.game = fx::kThirdGame});
+    useFolder(data.path(), fx::kThirdGame);
+    detectGame();
+    EXPECT_STREQ(SDL_GetWindowTitle(mainWindow), "Noctavel 3");
+    SDL_DestroyWindow(mainWindow);
+    mainWindow = nullptr;
+    SDL_Quit();
 }
 
 TEST_F(Detect, VethraWinsOverTheFirstGameBesideIt)
