@@ -58,9 +58,20 @@ const WorldObj* paramObject(int32_t object, const char* field)
 {
     if (isObjectIndex(object))
         return &worldObj[object];
-    printf("[EVAL] %s: object %d out of range (%d objects), 0\n", field, object,
+    printf("[EVAL] %s: object %d out of range (%d objects)\n", field, object,
            static_cast<int32_t>(worldObj.size()));
     return nullptr;
+}
+
+// Actor slot of a world-object parameter, -1 when none; an object out of
+// range is logged.
+int32_t paramActorIndex(int32_t object, const char* field)
+{
+    if (!isObjectIndex(object)) {
+        paramObject(object, field);
+        return -1;
+    }
+    return objectActorIndex(object);
 }
 
 int32_t readParam()
@@ -172,7 +183,7 @@ bool commonParamField(const Actor& self, int32_t field, int32_t& value)
         return true;
     }
     case FIELD_POSREL: {
-        const int32_t slot = objectActorIndex(readParam());
+        const int32_t slot = paramActorIndex(readParam(), "POSREL");
         value = slot >= 0 ? getPosRel(&self, &actorTable[slot]) : 0;
         return true;
     }
@@ -278,7 +289,7 @@ int32_t evalVar(const char*)
     if (!commonField(*self, field, value) && !commonParamField(*self, field, value)) {
         switch (field) {
         case FIELD_DIST: {
-            const int32_t slot = objectActorIndex(readParam());
+            const int32_t slot = paramActorIndex(readParam(), "DIST");
             value = slot >= 0 ? distance(*self, actorTable[slot].worldX, actorTable[slot].worldY, actorTable[slot].worldZ)
                               : 32000;
             break;
@@ -391,7 +402,7 @@ int32_t evalVar2()
         break;
     case FIELD_DIST: {
         const int32_t target = readParam();
-        const int32_t slot = objectActorIndex(target);
+        const int32_t slot = paramActorIndex(target, "DIST");
         if (slot >= 0)
             value = distance(*self, actorTable[slot].worldX, actorTable[slot].worldY, actorTable[slot].worldZ);
         else if (isObjectIndex(target) && worldObj[target].ROOM == currentRoom)

@@ -80,6 +80,8 @@ TEST(EvalVar, OperandsPerGame)
         {"HIT_BY none", 0, "HIT_BY", -1, 1, nullptr},
         {"DIST to an actor", 0, "DIST(3)", 30 + 20 + 10, 2, nullptr},
         {"DIST to no actor first game", 0, "DIST(5)", 32000, 2, nullptr},
+        {"DIST to an object out of range", 0, "DIST(70)", 32000, 2, "[EVAL] DIST: object 70 out of range (10 objects)\n"},
+        {"POSREL to an object out of range", 2, "POSREL(-4)", 0, 2, "[EVAL] POSREL: object -4 out of range"},
         {"DIST to no actor, later game, current room", 1, "DIST(5)", 10, 2, nullptr},
         {"DIST to no actor, later game, other room", 1, "DIST(4)", 32000, 2, nullptr},
         {"FOUND nests an operand", 0, "FOUND(#4)", 1, 3, nullptr},
