@@ -3,6 +3,7 @@
 //   --- Room frames ---
 //   --- Boxes ---              getNormalZv .. getDefaultZv, setRotationAngles
 //   --- Slots ---              copyObjectToActor, removeActor, clearStillFlag
+//   --- Taking objects out --- removeObject, removeFromInventory, findInInventory
 //   --- Room actors ---        updateRoomActors, updateRoomActorsLaterGames
 #include "world/actors.h"
 
@@ -18,6 +19,7 @@
 #include "world/animation.h"
 #include "world/camera.h"
 #include "world/gameTime.h"
+#include "world/inventory.h"
 #include "world/mainLoop.h"
 #include "world/room.h"
 #include "world/sineTable.h"
@@ -323,6 +325,57 @@ void clearStillFlag(int32_t slot)
         bodyScreenBox.xMax = a.screenBox.xMax;
         bodyScreenBox.yMax = a.screenBox.yMax;
     }
+}
+
+// --- Taking objects out ---
+
+void removeFromInventory(int32_t object)
+{
+    const int32_t c = currentInventory == 1 ? 1 : 0;
+    const int32_t capacity = std::clamp(getInventoryCapacity(), 0, kInventorySize);
+    int16_t* list = inventory[c];
+    for (int32_t i = 0; i < capacity; ++i) {
+        if (list[i] != object)
+            continue;
+        // Quirk: the last entry of the list stays where it was.
+        std::copy(list + i + 1, list + capacity, list + i);
+        if (inventoryCount[c] > 0)
+            --inventoryCount[c];
+        break;
+    }
+    if (gameId == 2 && inHand[c] == object)
+        inHand[c] = -1;
+    if (object >= 0 && object < static_cast<int32_t>(worldObj.size()))
+        worldObj[object].foundFlags &= static_cast<uint16_t>(~0x8000);
+}
+
+void removeObject(int32_t object)
+{
+    if (object < 0 || object >= static_cast<int32_t>(worldObj.size())) {
+        printf("[OBJ] removeObject: object %d outside the %zu world objects\n", object, worldObj.size());
+        return;
+    }
+    WorldObj& o = worldObj[object];
+    if (o.actorIndex >= 0 && o.actorIndex < kActorSlotCount) {
+        Actor& a = actorTable[o.actorIndex];
+        a.STAGE = -1;
+        a.ROOM = -1;
+        if (a.flags & kActorStill)
+            clearStillFlag(o.actorIndex);
+    }
+    o.STAGE = -1;
+    o.ROOM = -1;
+    removeFromInventory(object);
+}
+
+int32_t findInInventory(int32_t object)
+{
+    const int32_t c = currentInventory == 1 ? 1 : 0;
+    const int32_t count = std::clamp<int32_t>(inventoryCount[c], 0, kInventorySize);
+    for (int32_t i = 0; i < count; ++i)
+        if (inventory[c][i] == object)
+            return i;
+    return -1;
 }
 
 // --- Room actors ---

@@ -89,5 +89,11 @@ void getDefaultZv(Zv& zv);
 void setRotationAngles(int32_t alpha, int32_t beta, int32_t gamma);
 void clearStillFlag(int32_t slot);
 
+// Takes a world object out of play (and out of the current inventory).
+void removeObject(int32_t object);
+void removeFromInventory(int32_t object);
+// Position of the object among the current inventory's entries, or -1.
+int32_t findInInventory(int32_t object);
+
 // Moves a position of room `room` into the current room's frame.
 void roomToCurrentFrame(int32_t room, int32_t& x, int32_t& y, int32_t& z);

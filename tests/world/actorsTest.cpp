@@ -2,6 +2,7 @@
 
 #include "data/body.h"
 #include "world/gameTime.h"
+#include "world/inventory.h"
 #include "worldTestSupport.h"
 
 namespace {
@@ -262,6 +263,50 @@ TEST_F(ActorsTest, LaterGamesKeepActorsTheCameraSees)
     updateRoomActors();
     EXPECT_EQ(worldObj[0].actorIndex, -1);
     EXPECT_NE(worldObj[2].actorIndex, -1);
+}
+
+TEST_F(ActorsTest, TakingObjectsOutOfPlayAndOfTheInventory)
+{
+    enterRooms(2);
+    worldObj.assign(60, object(0, 0));   // never created by the room upkeep
+    worldObjCount = 60;
+    currentInventory = 1;
+    for (int i = 0; i < kInventorySize; ++i)
+        inventory[1][i] = static_cast<int16_t>(i + 1);
+    inventoryCount[1] = 50;
+    inHand[1] = 1;
+    worldObj[1].foundFlags = 0x8001;
+    EXPECT_EQ(findInInventory(1), 0);
+    EXPECT_EQ(findInInventory(51), -1);
+    removeFromInventory(1);
+    EXPECT_EQ(inventory[1][0], 2);
+    EXPECT_EQ(inventory[1][48], 50);   // 49 entries moved
+    EXPECT_EQ(inventory[1][49], 50);
+    EXPECT_EQ(inventoryCount[1], 49);
+    EXPECT_EQ(inHand[1], -1);          // second game
+    EXPECT_EQ(worldObj[1].foundFlags, 0x0001);
+
+    // An object in play: its still actor is handed back to the renderer.
+    const int32_t s = copyObjectToActor(-1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, -1);
+    actorTable[s].worldObjIndex = 7;
+    actorTable[s].flags = kActorStill;
+    actorTable[s].screenBox = {10, 20, 30, 40};
+    worldObj[7].actorIndex = static_cast<int16_t>(s);
+    removeObject(7);
+    EXPECT_EQ(worldObj[7].STAGE, -1);
+    EXPECT_EQ(worldObj[7].ROOM, -1);
+    EXPECT_EQ(actorTable[s].STAGE, -1);
+    EXPECT_EQ(actorTable[s].flags, 0);
+    EXPECT_EQ(bodyScreenBox.xMin, 10);
+    EXPECT_EQ(bodyScreenBox.yMax, 40);
+    EXPECT_EQ(inventoryCount[1], 48);   // and out of the inventory
+    EXPECT_EQ(findInInventory(7), -1);
+    updateRoomActors();
+    EXPECT_EQ(actorTable[s].worldObjIndex, -1);
+
+    fx::LogCapture log;
+    removeObject(600);
+    EXPECT_TRUE(log.contains("[OBJ] removeObject: object 600 outside the 60 world objects"));
 }
 
 } // namespace
