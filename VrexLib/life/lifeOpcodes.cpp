@@ -389,11 +389,15 @@ bool skipLifeOperands(LifeCursor& c, int32_t game, int32_t canonical)
         case 'w':
         case 'k': readLifeCursorWord(c); break;
         case 'e': skipLifeExpression(c, game); break;
-        case 'n':
-        case 'p': {
-            const int32_t count = readLifeCursorWord(c);
+        case 'n': {
+            const int32_t count = readLifeCursorWord(c);   // signed: below 1 reads none
             if (count > 0)
-                skipWords(c, *step == 'n' ? count : 2 * count);
+                skipWords(c, count);
+            break;
+        }
+        case 'p': {
+            const int32_t count = static_cast<uint16_t>(readLifeCursorWord(c));   // unsigned
+            skipWords(c, 2 * count);
             break;
         }
         default: break;

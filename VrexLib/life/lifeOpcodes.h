@@ -78,8 +78,8 @@ const char* getLifeOpcodeName(int32_t canonical);
 // --- Operand layouts ---
 // One character a step, in reading order:
 //   'w' one word       'e' one evaluator operand    'k' one jump-offset word
-//   'n' a count word c, then c words (a count below 1 reads none)
-//   'p' a count word c, then c pairs of words (a count below 1 reads none)
+//   'n' a signed count word c, then c words (a count below 1 reads none)
+//   'p' an unsigned count word c, then c pairs of words
 // The layout is what the interpreter reads in that game; an opcode it does
 // not carry out ("Unknown opcode") has the empty layout.
 const char* lifeOperandLayout(int32_t game, int32_t canonical);

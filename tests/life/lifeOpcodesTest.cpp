@@ -161,6 +161,9 @@ TEST(LifeOpcodes, MultiCaseAndSequenceCounts)
     LifeCursor c3{pairs.data(), pairs.size(), 0, true};
     EXPECT_TRUE(skipLifeOperands(c3, 1, LIFE_DEF_SEQUENCE_SAMPLE));
     EXPECT_EQ(c3.pos, pairs.size());
+    const fx::Bytes unsignedCount = fx::lifeWords({-1, 10, 11});   // 65535 pairs
+    LifeCursor c5{unsignedCount.data(), unsignedCount.size(), 0, true};
+    EXPECT_FALSE(skipLifeOperands(c5, 1, LIFE_DEF_SEQUENCE_SAMPLE));
     const fx::Bytes huge = fx::lifeWords({30000, 1});
     LifeCursor c4{huge.data(), huge.size(), 0, true};
     EXPECT_FALSE(skipLifeOperands(c4, 0, LIFE_MULTI_CASE));
