@@ -405,3 +405,12 @@ bool skipLifeOperands(LifeCursor& c, int32_t game, int32_t canonical)
     }
     return c.ok;
 }
+
+bool skipLifeInstruction(LifeCursor& c, int32_t game, int32_t& canonical)
+{
+    const int16_t w = readLifeCursorWord(c);
+    canonical = mapLifeOpcode(game, w & 0x7FFF);
+    if (w < 0 && readLifeCursorWord(c) == -1)
+        return c.ok;
+    return c.ok && skipLifeOperands(c, game, canonical);
+}

@@ -127,3 +127,8 @@ bool skipLifeExpression(LifeCursor& c, int32_t game);
 // Steps over the operands of canonical opcode `canonical` (after its opcode
 // and object words).
 bool skipLifeOperands(LifeCursor& c, int32_t game, int32_t canonical);
+// Steps over one whole instruction as the interpreter reads it: the opcode
+// word, the object word when bit 15 is set, then the operands (none after an
+// object word of -1, which the interpreter refuses before decoding).
+// canonical gets the opcode, -1 for a raw code without one.
+bool skipLifeInstruction(LifeCursor& c, int32_t game, int32_t& canonical);

@@ -147,6 +147,21 @@ TEST(LifeOpcodes, SkipExpressionMatchesFieldParameters)
     EXPECT_FALSE(skipLifeExpression(cursor, 0));
 }
 
+TEST(LifeOpcodes, WalksWholeInstructions)
+{
+    const fx::Bytes script = fx::assembleLife(
+        "L: IF_EGAL obj3.DIST(7), FOUND(#2), L; @4 ANIM_ONCE 1, 2; MULTI_CASE 2, 5, 6, L; "
+        ".raw 0x8013, -1; FIRE #1, 2, 3, 4, 5, 6, v7; DEF_SEQUENCE_SAMPLE 1, 8, 9; END", 2);
+    LifeCursor cursor{script.data(), script.size(), 0, true};
+    std::string names;
+    int32_t c = -1;
+    while (cursor.pos < cursor.size && skipLifeInstruction(cursor, 2, c))
+        names += std::string(getLifeOpcodeName(c)) + " ";
+    EXPECT_TRUE(cursor.ok);
+    EXPECT_EQ(cursor.pos, script.size());
+    EXPECT_EQ(names, "IF_EGAL ANIM_ONCE MULTI_CASE INC FIRE DEF_SEQUENCE_SAMPLE END ");
+}
+
 TEST(LifeOpcodes, MultiCaseAndSequenceCounts)
 {
     const fx::Bytes multi = fx::lifeWords({3, 1, 2, 3, 9});
