@@ -76,11 +76,14 @@ void setFontSpacing(int16_t, int16_t) {}
 int32_t getTextWidth(const char*) { return 0; }
 
 // --- Game flows ---
-void runFirstGameFlow() {}
-void runVethraFlow() {}
-void runSecondGameFlow() {}
-void runThirdGameFlow() {}
-void startGame(int32_t, int32_t, int32_t) {}
+void runFirstGameFlow() { printf("[MAIN] Start sequence not built yet: first game\n"); }
+void runVethraFlow() { printf("[MAIN] Start sequence not built yet: Vethra\n"); }
+void runSecondGameFlow() { printf("[MAIN] Start sequence not built yet: second game\n"); }
+void runThirdGameFlow() { printf("[MAIN] Start sequence not built yet: third game\n"); }
+void startGame(int32_t floor, int32_t room, int32_t mode)
+{
+    printf("[MAIN] Start sequence not built yet: startGame(%d, %d, %d)\n", floor, room, mode);
+}
 
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}

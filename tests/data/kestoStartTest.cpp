@@ -2,7 +2,10 @@
 // as a plain folder and as a CD image, up to the game's start sequence.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,12 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The first line the start sequence of a game prints.
+const char* const kStartSequenceLine = "[MAIN] Start sequence";
+
 struct KestoRun {
     int exitCode = -1;
+    bool stopped = false;   // stopped from here once the start sequence ran
     std::string log;
 };
 
-// Kesto is copied into program/ so that its "UserData" lands there.
+// Kesto is copied into program/ so that its "UserData" lands there. The run
+// ends by itself, or is stopped once the log shows the game's start sequence
+// (which, once built, runs until the player quits).
 KestoRun runKesto(const fx::DataFolder& program, const fs::path& dataFolder, std::vector<std::string> args,
                   const fs::path& logFolder)
 {
@@ -30,9 +39,45 @@ KestoRun runKesto(const fx::DataFolder& program, const fs::path& dataFolder, std
     args.insert(args.begin(), exe.string());
     args.push_back("--data");
     args.push_back(dataFolder.string());
+    const std::string outFile = (program.path() / "kesto.out").string();
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dataFolder.c_str()) != 0)
+            _exit(126);
+        const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     KestoRun run;
-    const int status = fx::runProgram(args, dataFolder.string(), (program.path() / "kesto.out").string());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = 0;
+    for (int waited = 0; waited < 3000; ++waited) {   // 30 s
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (fx::readText(logFolder / "kesto.log").find(kStartSequenceLine) != std::string::npos) {
+            run.exitCode = 0;
+            run.stopped = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    if (run.exitCode == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
     run.log = fx::readText(logFolder / "kesto.log");
     return run;
 }
@@ -81,7 +126,7 @@ TEST(KestoStart, EachGameFromAFolderAndACdImage)
                                        std::string("[MAIN] ") + fx::gameTitle(game) + "\n",
                                        "[MAIN] Launch options: game=" + key + " lang=FRANCAIS\n",
                                        "[MAIN] Language: FRANCAIS\n",
-                                       "[SDL] The game thread ended (result 0): closing the window\n",
+                                       kStartSequenceLine,
                                    });
             EXPECT_EQ(run.log.find("[FILE] Error"), std::string::npos) << run.log;
         }
