@@ -6,6 +6,7 @@
 
 #include "data/cdImage.h"
 #include "data/gameFile.h"
+#include "data/launchOptions.h"
 #include "data/paths.h"
 #include "data/playerCdImage.h"
 
@@ -195,19 +196,15 @@ bool folderHasCdImageOfGame(const fs::path& folder, int32_t seriesNumber)
 
 void setupDataFolders(int argc, char** argv)
 {
-    int32_t seriesNumber = 0;
-    bool vethra = false;
+    // "--game" has one reader, shared with the language choice.
+    const std::string gameKey = toUpperCopy(readLaunchOptions(argc, argv).game);
+    const bool vethra = gameKey == "VETH";
+    const int32_t seriesNumber = gameKey == "NCTV3" ? 2 : gameKey == "NCTV2" ? 1 : 0;
     bool debugMode = false;
     bool debugGiven = false;
     for (int i = 1; i < argc; ++i) {
         if (!argv[i])
             continue;
-        // The value after "--game" is not skipped: the walk looks at it again.
-        if (std::strcmp(argv[i], "--game") == 0 && i + 1 < argc && argv[i + 1]) {
-            const std::string value = toUpperCopy(argv[i + 1]);
-            vethra = value == "VETH";
-            seriesNumber = value == "NCTV3" ? 2 : value == "NCTV2" ? 1 : 0;
-        }
         if (std::strcmp(argv[i], "--debug") == 0) {
             debugMode = true;
             debugGiven = true;

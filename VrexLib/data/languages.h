@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "data/launchOptions.h"
+
 class CdImage;
 
 // Tried in order when no language was chosen (each + ".PAK").
@@ -13,14 +15,6 @@ extern const char* const languageFileNames[7];
 extern std::string launchGame;       // "--game" value, lower case; "" when absent
 extern std::string launchLanguage;   // "--lang" value, upper case; "" when absent
 extern std::string languageFile;     // chosen language PAK without ".PAK"; "" until chosen
-
-struct LaunchOptions {
-    std::string game;       // as given
-    std::string language;   // as given
-};
-// The one reading of "--game" and "--lang": pairs from argument 1, a later
-// option replacing an earlier one; the last argument is never an option name.
-LaunchOptions readLaunchOptions(int argc, char** argv);
 
 // Sets launchGame and launchLanguage and logs them.
 void parseLaunchOptions(int argc, char** argv);

@@ -9,6 +9,7 @@ set(VREX_DATA_SOURCES
   body.cpp
   anim.cpp
   hqr.cpp
+  launchOptions.cpp
   engineData.cpp
   detect.cpp
   languages.cpp
@@ -23,6 +24,7 @@ set(VREX_DATA_SHARED_SOURCES
   playerCdImage.cpp
   gameFile.cpp
   folders.cpp
+  launchOptions.cpp
   fileCheck.cpp
   knownEditions.cpp
 )
