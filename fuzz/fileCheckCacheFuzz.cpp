@@ -1,0 +1,34 @@
+// The game-file check's cache file over any bytes: read, written back and read
+// again.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "data/fileCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vrexFileCheckFuzz" + std::to_string(getpid()));
+    static const bool made = std::filesystem::create_directories(dir) || true;
+    (void)made;
+    const std::filesystem::path path = dir / "fileCheck.cfg";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    fwrite(data, 1, size, f);
+    fclose(f);
+
+    FileCheckCache first;
+    readFileCheckCache(first, path);
+    writeFileCheckCache(first, path);
+    FileCheckCache second;
+    readFileCheckCache(second, path);
+    // Writing may merge keys (a trailing CR, a NUL) but never adds any.
+    if (second.files.size() > first.files.size() || second.accepted.size() > first.accepted.size())
+        abort();
+    return 0;
+}
