@@ -177,6 +177,24 @@ TEST(EvalVar, PosRelQuadrants)
     }
 }
 
+TEST(EvalVar, PosRelThirdGameTurnsByTheFacing)
+{
+    World world(3);
+    Actor& self = actorTable[0];
+    self.ZV = {-50, 50, 0, 100, -50, 50};
+    self.BETA = 0;
+    Actor& target = world.addActor(3, 2);
+    struct Case { int cx, cz; int32_t code; };
+    const Case cases[] = {{200, 0, 4}, {-200, 0, 8}, {0, 200, 1}, {0, -200, 2}};
+    for (const Case& c : cases) {
+        target.ZV = {c.cx - 10, c.cx + 10, 0, 10, c.cz - 10, c.cz + 10};
+        EXPECT_EQ(getPosRel(&self, &target), c.code) << c.cx << "," << c.cz;
+    }
+    self.BETA = 512;   // facing the other way swaps the sides
+    target.ZV = {190, 210, 0, 10, -10, 10};
+    EXPECT_EQ(getPosRel(&self, &target), 8);
+}
+
 TEST(EvalVar, MatrixStaysInsideItsEntry)
 {
     fx::DataFolder data;
