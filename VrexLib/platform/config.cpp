@@ -128,7 +128,7 @@ void parseControlsLine(const char* line)
 
 // The "key = value" form: key and value are runs of non-blank characters, so
 // "key=value" is one run and is skipped. A value that opens with a double
-// quote runs to its closing quote, blanks included.
+// quote runs to the line's last quote, blanks and inner quotes included.
 static bool splitKeyValue(std::string_view line, std::string_view& key, std::string_view& value)
 {
     size_t i = 0, n = line.size();
@@ -143,8 +143,8 @@ static bool splitKeyValue(std::string_view line, std::string_view& key, std::str
     while (i < n && isSpace(line[i])) ++i;
     size_t valueStart = i;
     if (i >= n) return false;
-    size_t closing = line[i] == '"' ? line.find('"', i + 1) : std::string_view::npos;
-    if (closing != std::string_view::npos) {
+    size_t closing = line[i] == '"' ? line.rfind('"') : std::string_view::npos;
+    if (closing != std::string_view::npos && closing > i) {
         i = closing + 1;
     } else {
         while (i < n && !isSpace(line[i])) ++i;

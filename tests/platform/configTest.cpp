@@ -193,6 +193,7 @@ TEST_F(ConfigTest, EdgeLinesReadAsSpecified)
          [&] { EXPECT_STREQ(c.voices, "Ana Torres"); }},
         {"voices empty quotes", "audio.voices =\"\"\n", [&] { EXPECT_STREQ(c.voices, ""); }},
         {"voices without closing quote", "audio.voices = \"Ana Torres\n", [&] { EXPECT_STREQ(c.voices, "Ana"); }},
+        {"voices with inner quotes", "audio.voices =\"say \"hi\"\"\n", [&] { EXPECT_STREQ(c.voices, "say \"hi\""); }},
         {"language cut to 15", "gamedata.language = \"ABCDEFGHIJKLMNOPQRS\"\n",
          [&] { EXPECT_STREQ(c.language, "ABCDEFGHIJKLMNO"); }},
         {"huge number saturates", "graphics.frameLimit = 99999999999\n", [&] { EXPECT_EQ(c.frameLimit, 1000); }},
@@ -294,7 +295,7 @@ TEST_F(ConfigTest, NonDefaultSettingsSurviveAWriteAndARead)
     c.poseSmoothing = true;
     c.musicVolume = 35;
     c.soundVolume = 0;
-    strcpy(c.voices, "Ana Torres");   // a blank inside: kept by the quoted form
+    strcpy(c.voices, "Ana \"T\" Torres");   // blanks and quotes inside: kept by the quoted form
     c.musicAdlib = true;
     c.cheatsEnabled = c.infiniteLife = true;
     strcpy(c.language, "FRANCAIS");
