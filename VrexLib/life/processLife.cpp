@@ -219,9 +219,9 @@ void runWorldObjectForm(WorldObj& obj, int32_t raw, int32_t c)
 
 void checkActorBody(int32_t lifeNum, Actor* actor)
 {
-    if (!actor || actor->BODY < 0 || !bodyHqrCache)
+    if (!actor || actor->BODY < 0)
         return;
-    if (actor->BODY > 5000 || !bodyHqrCache->getBody(actor->BODY)) {
+    if (actor->BODY > 5000 || (bodyHqrCache && !bodyHqrCache->getBody(actor->BODY))) {
         printf("[LIFE] Body %d not found (life %d, object %d): object hidden\n", actor->BODY, lifeNum,
                actor->worldObjIndex);
         actor->BODY = -1;

@@ -4,7 +4,9 @@
 
 #include "data/gameFile.h"
 #include "data/hqr.h"
+#include "fixtures/body.h"
 #include "fixtures/lifeAsm.h"
+#include "fixtures/pak.h"
 #include "life/nativeRegistry.h"
 #include "lifeWorld.h"
 #include "platform/config.h"
@@ -254,6 +256,61 @@ TEST(ProcessLife, ChecksAfterMoves)
     EXPECT_EQ(actorTable[0].speed, 20);
     EXPECT_EQ(actorTable[0].trackMode, 1);
     EXPECT_EQ(actorTable[0].speedChange.duration, 0);
+}
+
+TEST(ProcessLife, ChecksBodiesAndAnimations)
+{
+    World world;
+    fx::DataFolder data;
+    dataFolderPath = data.str() + "/";
+    std::vector<fx::PakEntry> bodies(2), anims(2);
+    fx::BodySpec body;
+    body.vertices = {{0, 0, 0}};
+    bodies[1].bytes = fx::makeBody(body);
+    for (fx::PakEntry* absent : {&bodies[0], &anims[1]}) {
+        absent->flag = 2;
+        absent->stored = fx::Bytes{};
+        absent->compressedSize = absent->uncompressedSize = 0;
+    }
+    fx::AnimSpec anim;
+    anim.frames.resize(3);
+    anims[0].bytes = fx::makeAnim(anim);
+    data.write("LISTBODY.PAK", fx::makePak(bodies));
+    data.write("LISTANIM.PAK", fx::makePak(anims));
+    bodyHqrCache = createHqrCache("LISTBODY", 37000);
+    animHqrCache = createHqrCache("LISTANIM", 30000);
+    struct Case {
+        const char* script;
+        int16_t body, anim, frame;
+        int16_t bodyAfter, animAfter, frameAfter;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"BODY #0", 1, -1, 0, 1, -1, 0, nullptr},
+        {"BODY #0", 0, -1, 0, -1, -1, 0, "[LIFE] Body 0 not found (life 12, object 0): object hidden\n"},
+        {"BODY #0", 6000, -1, 0, -1, -1, 0, "[LIFE] Body 6000 not found"},
+        {"ANIM_ONCE 0, 0", -1, 0, 5, -1, 0, 2, "[LIFE] Frame 5 past the end of animation 0 (life 12, object 0): last frame used\n"},
+        {"ANIM_REPEAT 0", -1, 0, 1, -1, 0, 1, nullptr},
+        {"ANIM_ALL_ONCE 0, 0", -1, 1, 0, -1, -1, 0, "[LIFE] Animation 1 not found (life 12, object 0): animation stopped\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Actor& a = actorTable[0];
+        a.BODY = c.body;
+        a.ANIM = c.anim;
+        a.FRAME = c.frame;
+        const std::string log = world.run(std::string(c.script) + "; END");
+        EXPECT_EQ(a.BODY, c.bodyAfter);
+        EXPECT_EQ(a.ANIM, c.animAfter);
+        EXPECT_EQ(a.FRAME, c.frameAfter);
+        if (c.line) {
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        }
+    }
+    delete bodyHqrCache;
+    delete animHqrCache;
+    bodyHqrCache = animHqrCache = nullptr;
+    dataFolderPath.clear();
 }
 
 TEST(ProcessLife, UnbuiltOpcodesSayItOnce)
