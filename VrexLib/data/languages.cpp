@@ -170,13 +170,10 @@ bool findLanguageCdImage(const fs::path& folder, const std::string& required, Cd
         const std::string extension = toUpperCopy(entry.extension().string());
         if (extension != ".BIN" && extension != ".IMG" && extension != ".ISO")
             continue;
-        fs::path cue = entry;
-        cue.replace_extension(".cue");
-        if (!pathExists(cue)) {
-            cue.replace_extension(".CUE");
-            if (!pathExists(cue))
-                cue.clear();
-        }
+        // The cue sheet beside it, its extension in any case.
+        fs::path cue = childPathNoCase(entry.parent_path(), entry.stem().string() + ".cue");
+        if (!pathExists(cue))
+            cue.clear();
         if (image.open(entry, cue) && image.hasFile("KORVYN3", required.c_str()))
             return true;
     }

@@ -200,7 +200,7 @@ TEST_F(Languages, LanguageCdImageServesTheLanguage)
     cd.audioFrames = {75, 150};
     work.mkdir("Languages/French");
     work.write("Languages/French/NOTES.TXT", "skipped");
-    fx::writeCdDisc(work.path() / "Languages/French", "FRENCH.cue", fx::makeCdDisc(iso, cd));
+    fx::writeCdDisc(work.path() / "Languages/French", "FRENCH.Cue", fx::makeCdDisc(iso, cd));   // any case of ".cue"
 
     parse({"--game", "nctv3", "--lang", "francais"});
     const std::string log = apply();
