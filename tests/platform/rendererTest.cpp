@@ -141,6 +141,38 @@ TEST_F(PlatformFrameTest, ResetFollowsSizeAndVsyncAndViewZeroCoversTheViewport)
     EXPECT_EQ(clears, 1);
 }
 
+TEST_F(PlatformFrameTest, OverlayUiIsDrawnByImGuiInViewTwoFiftyFive)
+{
+    gameConfig.frameLimit = 0;
+    platformHooks.drawOverlayUi = [] {
+        ImGui::SetNextWindowPos(ImVec2(10, 10));
+        ImGui::Begin("Options");
+        ImGui::Text("Hello");
+        ImGui::End();
+    };
+    runFrame();   // ImGui places windows on their second frame
+    std::vector<bgfx::noop::Event> events = runFrame();
+    platformHooks.drawOverlayUi = nullptr;
+
+    int drawn = 0;
+    bool gameViewFirst = false, seenImGui = false;
+    for (const auto& e : events) {
+        if (e.kind != bgfx::noop::Event::Draw) continue;
+        if (e.view == kViewGame && !seenImGui) gameViewFirst = true;
+        if (e.view != kViewImGui) continue;
+        seenImGui = true;
+        ++drawn;
+        EXPECT_EQ(e.state, 0x010000000656500fu);
+        EXPECT_TRUE(e.scissor);
+        EXPECT_GT(e.numIndices, 0u);
+        EXPECT_EQ(e.stride, 20);
+        ASSERT_EQ(e.textures.size(), 1u);
+        EXPECT_EQ(e.textures[0].sampler, "s_tex");
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_TRUE(gameViewFirst);
+}
+
 // --- The real start on GL ---
 
 TEST(RendererStart, StartsGlLogsWhatWasAskedAndRunsAFrame)
