@@ -4,6 +4,8 @@
 
 #include "platform/hooks.h"
 #include "platform/osystem.h"
+#include "render/frame.h"
+#include "render/services.h"
 
 uint32_t gameTimer = 0;
 uint32_t tickCounter = 0;
@@ -12,9 +14,7 @@ int32_t timerFreezeDepth = 0;
 uint32_t frozenTimer = 0;
 uint8_t optionsWindowRunning = 0;
 
-FrameStepHooks frameStepHooks = {
-    osystem_startFrame, osystem_endFrame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+FrameStepHooks frameStepHooks = {osystem_startFrame, osystem_endFrame, nullptr};
 
 void nextFrame()
 {
@@ -38,22 +38,17 @@ void runOptionsWindow()
 {
     printf("[MLOOP] Options window opened (F1)\n");
     freezeTimer();
-    const bool captureWasOn = frameStepHooks.isSceneCaptureEnabled && frameStepHooks.isSceneCaptureEnabled();
-    bool* shown = frameStepHooks.documentShown;
-    const bool documentWasShown = shown ? *shown : false;
-    if (frameStepHooks.disableSceneCapture)
-        frameStepHooks.disableSceneCapture();
-    if (shown)
-        *shown = true;
+    const bool captureWasOn = isSceneCaptureEnabled();
+    const bool documentWasShown = documentShown;
+    disableSceneCapture();
+    documentShown = true;
     while (hookOptionsActive && hookOptionsActive()) {
-        if (frameStepHooks.drawSceneSnapshot)
-            frameStepHooks.drawSceneSnapshot();
+        drawSceneSnapshot();
         nextFrame();
     }
-    if (shown)
-        *shown = documentWasShown;
-    if (captureWasOn && frameStepHooks.enableSceneCapture)
-        frameStepHooks.enableSceneCapture();
+    documentShown = documentWasShown;
+    if (captureWasOn)
+        enableSceneCapture();
     unfreezeTimer();
     printf("[MLOOP] Options window closed\n");
 }

@@ -11,19 +11,13 @@ extern int32_t timerFreezeDepth;    // nesting depth of freezeTimer
 extern uint32_t frozenTimer;        // tickCounter when the outermost freeze began
 extern uint8_t optionsWindowRunning;   // 1 while nextFrame runs the options window
 
-// Services of the platform, renderer and audio that the frame step calls.
-// The frame slots start on the platform's entry points (tests put a fake clock
-// there); the others stay null until their subsystem plugs in, and a null slot
-// is skipped.
+// The frame slots start on the platform's entry points (tests put a fake
+// clock there); the music slot stays null until the audio plugs in its
+// updateMusicSource, and a null slot is skipped.
 struct FrameStepHooks {
     int32_t (*startFrame)();
     void (*endFrame)();
     void (*updateMusicSource)();
-    bool (*isSceneCaptureEnabled)();
-    void (*enableSceneCapture)();
-    void (*disableSceneCapture)();
-    void (*drawSceneSnapshot)();
-    bool* documentShown;
 };
 extern FrameStepHooks frameStepHooks;
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/hooks.h"
+#include "render/frame.h"
+#include "render/services.h"
 #include "support.h"
 #include "world/interpolated.h"
 
@@ -104,28 +106,31 @@ bool optionsOpenForThreeFrames()
     return s_optionsOpenPolls-- > 0;
 }
 
-bool s_captureOn = true;
-bool s_documentShown = false;
 bool s_documentShownInside = false;
-bool captureEnabled() { return s_captureOn; }
-void enableCapture() { s_captureOn = true; }
-void disableCapture() { s_captureOn = false; }
-void snapshot() { s_documentShownInside = s_documentShown; }
+bool s_captureInside = true;
+bool optionsOpenWatchingTheFrame()
+{
+    if (optionsWindowRunning) {
+        s_documentShownInside = documentShown;
+        s_captureInside = isSceneCaptureEnabled();
+    }
+    return optionsOpenForThreeFrames();
+}
 
 TEST_F(GameTime, OptionsWindowRunsFrozenAndDoesNotReopenItself)
 {
-    fx::LogCapture log;
     s_optionsPolls = 0;
     s_optionsOpenPolls = 4;   // the opening poll, then three frames inside
-    hookOptionsActive = optionsOpenForThreeFrames;
-    frameStepHooks.isSceneCaptureEnabled = captureEnabled;
-    frameStepHooks.enableSceneCapture = enableCapture;
-    frameStepHooks.disableSceneCapture = disableCapture;
-    frameStepHooks.drawSceneSnapshot = snapshot;
-    frameStepHooks.documentShown = &s_documentShown;
+    hookOptionsActive = optionsOpenWatchingTheFrame;
+    enableSceneCapture();
+    documentShown = false;
     s_script = {1, 2, 2, 2};
-    nextFrame();
-    frameStepHooks = {fakeStartFrame, fakeEndFrame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    std::string log;
+    {
+        fx::LogCapture capture;
+        nextFrame();
+        log = capture.text();
+    }
     hookOptionsActive = nullptr;
 
     // One poll in the outer frame, four by the window's loop; none by the
@@ -135,10 +140,10 @@ TEST_F(GameTime, OptionsWindowRunsFrozenAndDoesNotReopenItself)
     EXPECT_EQ(gameTimer, 1001u) << "the window's frames take no game time";
     EXPECT_EQ(optionsWindowRunning, 0);
     EXPECT_TRUE(s_documentShownInside);
-    EXPECT_FALSE(s_documentShown);
-    EXPECT_TRUE(s_captureOn);
-    EXPECT_TRUE(log.contains("[MLOOP] Options window opened (F1)\n"));
-    EXPECT_TRUE(log.contains("[MLOOP] Options window closed\n"));
+    EXPECT_FALSE(s_captureInside);
+    EXPECT_FALSE(documentShown);
+    EXPECT_TRUE(isSceneCaptureEnabled());
+    EXPECT_EQ(log, "[MLOOP] Options window opened (F1)\n[MLOOP] Options window closed\n");
 }
 
 TEST_F(GameTime, AngleRampTakesTheShorterWayAndEnds)
