@@ -52,12 +52,14 @@ protected:
         languageFolderPrefix.clear();
         languageCdImageOpen = false;
         gameConfig.language[0] = '\0';
-        previous = fs::current_path();
+        std::error_code ec;
+        previous = fs::current_path(ec);   // may be gone when another test removed it
         fs::current_path(work.path());
     }
     void TearDown() override
     {
-        fs::current_path(previous);
+        std::error_code ec;
+        fs::current_path(previous, ec);
         dataFolderPath.clear();
         languageFolderPrefix.clear();
         languageCdImageOpen = false;
@@ -300,6 +302,7 @@ TEST(TextRecords, KeepsTheFirstThousand)
 
 TEST(TextRecords, FindTextTakesTheFirstMatch)
 {
+    TabTextes = nullptr;
     EXPECT_EQ(findText(1), nullptr) << "no table yet";
     static TextEntry table[kTextEntryCount];
     std::string entry = "@1:First\r\n@1:Second\r\n@2:Two\r\n";
