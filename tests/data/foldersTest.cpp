@@ -228,6 +228,26 @@ TEST(FoldersTest, VethraInDebugModeRunsInItsFolder)
     EXPECT_EQ(fileCheckSource.gameKind, 1);
 }
 
+TEST(FoldersTest, GameValueIsAlsoAnOrdinaryArgument)
+{
+    fx::DataFolder program, data;
+    fx::makePlainCopy(data.path(), {});
+    fs::current_path(data.path());
+    // "--debug" is the value of "--game" (the first game) and turns debug mode on.
+    runSetup(program, {"--game", "nctv3", "--game", "--debug", "--game"});
+    EXPECT_EQ(dataFolderSummary, "[MAIN] Debug mode, copy of the data: everything in " + data.str() + "\n");
+}
+
+TEST(FoldersTest, VethraFolderInAnyCase)
+{
+    fx::DataFolder program, data;
+    fx::makePlainCopy(data.path(), {});
+    data.write("Veth/PERE.PAK", "vethra marker");
+    runSetup(program, {"--game", "veth", "--data", data.str()});
+    EXPECT_EQ(dataFolderPath, data.str() + "/Veth/");
+    EXPECT_EQ(cwd(), userFolderOf(program, "VETH"));
+}
+
 TEST(FoldersTest, VethraWithoutItsFiles)
 {
     fx::DataFolder program, data;
