@@ -16,7 +16,7 @@
 #include "platform/platformMain.h"
 #include "render/draw2d.h"
 #include "render/font.h"
-#include "render/palette.h"
+#include "render/frame.h"
 
 int32_t gameId = -1;
 uint8_t currentPalette[768];
@@ -119,6 +119,8 @@ void loadEngineData()
 
 void loadGamePalette()
 {
+    if (!Aux)
+        return;   // loadEngineData comes first
     loadPakToPtr("KVD_RESS", gameId == 2 ? 59 : 3, Aux, kAuxBufferBytes);
     memcpy(currentPalette, Aux, sizeof currentPalette);
     if (gameId == 2)
