@@ -119,7 +119,7 @@ bool CdImage::fitsInImage(uint32_t first, uint32_t size) const
 bool CdImage::readSectors(std::FILE* stream, uint32_t first, uint32_t size, std::vector<uint8_t>& out) const
 {
     // Safety: a damaged extent or size would otherwise allocate up to 4 GiB
-    // before the first short read (CdImageTest.RefusesSizesBeyondTheImage).
+    // before the first short read (CdImageTest.SkipsDamagedDirectoryRecords).
     if (!stream || !fitsInImage(first, size))
         return false;
     out.assign(size, 0);

@@ -83,8 +83,8 @@ bool GameFile::seek(int64_t offset, int origin)
         base = tell();
     else
         base = total;
-    // Safety: the original let a position outside the file through; we refuse
-    // it and make reads return 0 (GameFileTest.SeekOutsideTheFileFails).
+    // Safety: a position outside the file is refused, and reads give 0 until
+    // the next good seek (GameFileTest.DiskAndImageHandlesReadAndSeekAlike).
     if (base < 0 || (offset < 0 && -offset > base) || (offset > 0 && offset > total - base)) {
         seekFailed = true;
         return false;
