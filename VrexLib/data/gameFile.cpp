@@ -85,7 +85,7 @@ bool GameFile::seek(int64_t offset, int origin)
         base = total;
     // Safety: a position outside the file is refused, and reads give 0 until
     // the next good seek (GameFileTest.DiskAndImageHandlesReadAndSeekAlike).
-    if (base < 0 || (offset < 0 && -offset > base) || (offset > 0 && offset > total - base)) {
+    if (base < 0 || (offset < 0 && offset < -base) || (offset > 0 && offset > total - base)) {
         seekFailed = true;
         return false;
     }
