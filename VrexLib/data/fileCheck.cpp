@@ -107,6 +107,8 @@ std::vector<std::string> listCheckSourceFiles(const FileCheckSource& source)
     }
     std::error_code ec;
     fs::directory_iterator it(source.folder, ec);
+    if (ec)
+        return names;   // a folder that cannot be opened has no names
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError))
@@ -115,7 +117,7 @@ std::vector<std::string> listCheckSourceFiles(const FileCheckSource& source)
         if (isCheckedFileName(toUpperCopy(name)))
             names.push_back(name);
     }
-    if (ec)
+    if (ec)   // what was listed is still checked
         printf("[MAIN] Game files: listing %s stopped early: %s\n", source.folder.string().c_str(),
                ec.message().c_str());
     std::sort(names.begin(), names.end());

@@ -315,6 +315,26 @@ TEST(FileCheck, FilesInsideACdImage)
     EXPECT_EQ(cache.files.count(source.folder.string() + "|KORVYN3|NOPE.PAK"), 0u);
 }
 
+TEST(FileCheck, FolderThatCannotBeOpenedHasNoNames)
+{
+    fx::DataFolder data;
+    Tables tables;
+    const int g = tables.addGroup();
+    tables.named(g, "A.PAK");
+    tables.install();
+    std::string log;
+    FileCheckResult result;
+    {
+        fx::LogCapture capture;
+        FileCheckCache cache;
+        result = check(folderSource(data.path() / "absent", 0, "[x] "), cache);
+        log = capture.text();
+    }
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(result.unmatchedFiles.empty());
+    EXPECT_EQ(result.missingFiles, std::vector<std::string>{"[x] A.PAK"});
+}
+
 TEST(FileCheck, NoThreadWithoutGameFiles)
 {
     gameFilesFound = false;
