@@ -3,6 +3,7 @@
 // per-view settings, transient budgets and read-backs.
 #include "gfx/bgfx.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -96,6 +97,49 @@ TEST(LayerThreads, RenderThreadExecutesWhatTheApiThreadHandsOver)
     for (const Event& e : events)
         if (e.kind == Event::Clear) touched.emplace_back(e.frame, e.view);
     EXPECT_TRUE(touched.empty());   // no view had clear flags
+}
+
+TEST(LayerThreads, GlContextLivesOnTheRenderThread)
+{
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("threads", 64, 64, SDL_WINDOW_OPENGL);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(bgfx::renderFrame(-1), bgfx::RenderFrame::NoContext);
+
+    std::atomic<bool> done{false};
+    fx::Image image;
+    std::thread api([&] {
+        bgfx::Init init;
+        init.type = bgfx::RendererType::OpenGL;
+        init.platformData.nwh = window;
+        init.resolution.width = 64;
+        init.resolution.height = 64;
+        if (bgfx::init(init)) {
+            // The API thread never holds the context.
+            EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+            fx::RenderTarget target = fx::makeRenderTarget(8, 8);
+            bgfx::setViewFrameBuffer(0, target.frameBuffer);
+            bgfx::setViewClear(0, BGFX_CLEAR_COLOR, 0x336699ff);
+            bgfx::touch(0);
+            image = fx::readBack(target.colour, 8, 8);
+            bgfx::shutdown();
+        }
+        done = true;
+    });
+    while (!done) {
+        bgfx::renderFrame(20);
+        // Between frames the render thread holds no context either.
+        EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    }
+    api.join();
+    ASSERT_EQ(image.width, 8);
+    EXPECT_EQ(image.pixel(0, 0), 0x336699ffu);
+    EXPECT_EQ(image.pixel(7, 7), 0x336699ffu);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
 }
 
 // --- Recorded order (Noop) ---
