@@ -1,6 +1,8 @@
 // Start-up, volumes and shutdown of the mixer, and playing on its buses.
 #include "audio/mixer.h"
 
+#include "audio/adlib.h"
+
 #include "platform/config.h"
 #include "platform/osystem.h"
 
@@ -101,6 +103,7 @@ int32_t getMixerSampleRate()
 
 void osystem_shutdownAudio()
 {
+    stopAdlibOutput();
     if (!soloudEngine)
         return;
     soloudEngine->stop(musicBusHandle);

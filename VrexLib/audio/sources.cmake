@@ -1,7 +1,9 @@
 set(VREX_AUDIO_SOURCES
+  adlib.cpp
   fmopl.cpp
   output.cpp
   pendingParts.cpp
+  samples.cpp
   voc.cpp
 )
 # The OPL2 model renders on the audio thread in every build; -O3 unrolls its

@@ -29,3 +29,13 @@ void osystem_clearVocPageCache();
 // Stop the looping sounds / every sound that plays, and forget them.
 void osystem_stopLoopingSounds();
 void osystem_stopAllSounds();
+// Sample bytes (VOC, WAV/Ogg, or a raw body of the first four games) played
+// once / looping on the sound bus; the bytes are copied.
+void osystem_playSound(const uint8_t* data, int32_t size);
+void osystem_playLoopingSound(const uint8_t* data, int32_t size, float volume);
+// A menu sound file; replaces the previous menu sound.
+void osystem_playSoundFile(const char* path);
+bool osystem_isSoundPlaying();
+bool osystem_isLoopingSoundPlaying();
+// Stops the newest sound unless it loops.
+void osystem_stopLastSound();
