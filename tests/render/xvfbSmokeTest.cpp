@@ -1,0 +1,108 @@
+// The engine shell in a real X window: frameProbe under Xvfb runs its frames
+// through the GL executor, and a screenshot (kept in the test's temporary
+// folder, for a look by eye) shows the known picture.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts Xvfb on a free display; returns its pid and the display number.
+pid_t startXvfb(int& display)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n <= 0) return -1;
+    display = atoi(buf);
+    return pid;
+}
+
+TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
+{
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    int display = -1;
+    pid_t xvfb = startXvfb(display);
+    ASSERT_GT(xvfb, 0);
+
+    fx::DataFolder dir;
+    std::string probe = fx::builtProgram("frameProbe");
+    fs::path userLog = fs::path(probe).parent_path() / "UserData" / "NCTV1" / "kesto.log";
+    fs::remove(userLog);
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    setenv("SDL_VIDEO_DRIVER", "x11", 1);
+    setenv("PROBE_FRAMES", "0", 1);   // until ended from outside
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(probe.c_str(), probe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Screenshots while the frames run (when ImageMagick is there), until one
+    // shows the probe's palette: index 255 white, index 1 (2, 5, 254).
+    fs::path shot = fs::path(getenv("VREX_TEST_TMP") ? getenv("VREX_TEST_TMP") : dir.str()) / "xvfbFrame.png";
+    bool tried = false, shown = false;
+    long white = 0, band = 0;
+    for (int attempt = 0; attempt < 40 && !shown && fs::exists("/usr/bin/import"); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (fx::runProgram({"/usr/bin/import", "-window", "root", shot.string()}) != 0) continue;
+        tried = true;
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load(shot.string().c_str(), &w, &h, &n, 3);
+        if (!pixels) continue;
+        white = band = 0;
+        for (long i = 0; i < long(w) * h; ++i) {
+            const stbi_uc* p = pixels + i * 3;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++white;
+            if (p[0] == 2 && p[1] == 5 && p[2] == 254) ++band;
+        }
+        stbi_image_free(pixels);
+        shown = white > 1000 && band > 100;
+    }
+    if (!tried) std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+
+    std::string log = fx::readText(userLog);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("[BGFX] BGFX initialized successfully with renderer: OpenGL\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    if (tried) EXPECT_TRUE(shown) << white << " white and " << band << " band pixels; see " << shot;
+}
+
+} // namespace
