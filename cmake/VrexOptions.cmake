@@ -16,7 +16,9 @@ endif()
 
 function(vrex_target_defaults target)
   target_compile_features(${target} PRIVATE cxx_std_20)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat=2)
+  # Option structs are filled with designated initializers that name only
+  # what matters; the rest keep their defaults.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat=2 -Wno-missing-field-initializers)
   if(VREX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
