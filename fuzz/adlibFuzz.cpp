@@ -1,0 +1,39 @@
+// AdLib driver over any piece: load, reset, start every track, then run the
+// sequencer and the chip for a few hundred ticks.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/adlib.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = [] {
+        if (!getenv("VREX_FUZZ_LOG"))
+            (void)!freopen("/dev/null", "w", stdout);
+        initMusic();
+        return true;
+    }();
+    (void)started;
+
+    AdlibPiece piece{data, size};
+    callMusicDriver(3, &piece);
+    callMusicDriver(2, nullptr);
+    MusicControl start{127, 0x80};
+    callMusicDriver(5, &start);
+    std::vector<int16_t> buffer(1500);
+    for (int tick = 0; tick < 300; ++tick) {
+        renderAdlibMusic(buffer.data(), 3000);   // two sequencer ticks
+        MusicControl query{0, 0x10};
+        if (callMusicDriver(5, &query) == -1)
+            break;
+    }
+    MusicControl stop{0, 0x40};
+    callMusicDriver(5, &stop);
+    callMusicDriver(0, nullptr);
+    // The piece's bytes go with this call: load an empty one in its place.
+    AdlibPiece none{nullptr, 0};
+    callMusicDriver(3, &none);
+    return 0;
+}
