@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/folders.h"
 #include "data/gameFile.h"
+#include "data/paths.h"
+#include "fixtures/folders.h"
 #include "fixtures/pak.h"
 
 namespace {
@@ -266,6 +269,40 @@ TEST_F(PakTest, FatalFileErrorEndsTheProgram)
     const std::string longName(600, 'N');
     formatFatalFileError(longName.c_str(), text);
     EXPECT_EQ(strlen(text), 511u);
+}
+
+TEST(PakOnCdImage, EntriesComeFromTheImage)
+{
+    // The third game as a cue/bin image: the archive is served from memory.
+    fx::DataFolder program, data;
+    const fx::Bytes big = pattern(100000, 3);
+    fx::GameLayout game;
+    game.series = 2;
+    game.files = {{"LISTLIFE.PAK", fx::makePak({{.bytes = fx::bytes("stored")},
+                                                 {.bytes = big, .flag = 1, .info = 6},
+                                                 {.bytes = big, .flag = 4}})}};
+    fx::makeImageFolder(data.path(), game);
+    setProgramFolderForTests(program.path());
+    const std::string dataArg = data.str();
+    const char* argv[] = {"Kesto", "--game", "nctv3", "--data", dataArg.c_str()};
+    setupDataFolders(5, const_cast<char**>(argv));
+
+    EXPECT_EQ(getPakNumFiles("LISTLIFE"), 3);
+    EXPECT_EQ(getPakSize("LISTLIFE", 1), 100000);
+    for (int32_t index : {1, 2}) {
+        size_t size = 0;
+        char* p = loadPak("LISTLIFE", index, &size);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(fx::Bytes(p, p + size) == big);
+        free(p);
+    }
+    fx::LogCapture log;
+    size_t size = 0;
+    char* p = loadPak("LISTLIFE", 4000, &size);   // its offset slot lies past the end
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(fx::Bytes(p, p + size), fx::Bytes(4096, 0));
+    free(p);
+    EXPECT_TRUE(log.contains("treated as missing"));
 }
 
 } // namespace
