@@ -22,7 +22,7 @@ Anim* decodeAnim(const uint8_t* data, int32_t size)
     anim->frames.reserve(std::min<size_t>(numFrames, (r.size - r.pos) / frameSize));
     for (uint16_t f = 0; f < numFrames; ++f) {
         // Safety: frames the entry cannot hold are dropped, so numFrames always
-        // matches frames (animTest CutShortEntries).
+        // matches frames (bodyTest Anim.CutShortEntries).
         if (!r.has(frameSize)) {
             printf("[HQR] anim entry of %d bytes holds %u of its %u frames, the rest dropped\n", size, f, numFrames);
             break;

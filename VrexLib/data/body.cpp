@@ -99,6 +99,8 @@ bool readPrimitive(EntryReader& r, BodyPrimitive& p)
 
 // --- Validation ---
 
+// Safety: bone ranges are clamped into the vertex list and the bone order
+// into the bones (bodyTest BadIndexes, CutShortEntries).
 void validateBones(Body& body)
 {
     // The keyframe animation walks bones by position up to the bone order's

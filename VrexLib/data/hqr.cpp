@@ -108,7 +108,8 @@ void* HqrCache::fetch(int32_t index, HqrContent content)
         return nullptr;
     const int32_t hit = findSlot(index);
     if (hit >= 0) {
-        // Safety: a slot filled by another getter is never handed out as this kind.
+        // Safety: a slot filled by another getter is never handed out as this
+        // kind (hqrTest GetterKindsDoNotMix).
         if (slots[hit].content != content) {
             printf("[HQR] %s entry %d is held as another kind, skipping\n", name.c_str(), index);
             return nullptr;
@@ -206,8 +207,9 @@ int32_t HqrCache::allocMemoryEntry(int32_t size)
     void* block = calloc(static_cast<size_t>(std::max(size, 1)), 1);
     if (!block)
         return -1;
-    // Keys wrap below 32,768 and skip those still in use, so a long run never
-    // hands out a key the 16-bit field cannot hold or two live blocks share one.
+    // Safety: keys wrap below 32,768 and skip those still in use, so a long run
+    // never hands out a key the 16-bit field cannot hold or two live blocks
+    // share one (hqrTest MemoryKeysStayInSixteenBitsAndUnique).
     int32_t key = memoryKeyCounter % kMemoryKeyLimit;
     while (findSlot(key) >= 0)
         key = (key + 1) % kMemoryKeyLimit;
