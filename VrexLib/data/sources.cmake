@@ -13,6 +13,7 @@ set(VREX_DATA_SOURCES
   engineData.cpp
   detect.cpp
   languages.cpp
+  languageFolders.cpp
   texts.cpp
   fileCheck.cpp
   knownEditions.cpp
@@ -27,4 +28,5 @@ set(VREX_DATA_SHARED_SOURCES
   launchOptions.cpp
   fileCheck.cpp
   knownEditions.cpp
+  languageFolders.cpp
 )
