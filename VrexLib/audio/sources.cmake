@@ -5,6 +5,11 @@ set(VREX_AUDIO_SOURCES
   pendingParts.cpp
   samples.cpp
   voc.cpp
+  narratorScan.cpp
+)
+# Shared with the Launcher.
+set(VREX_AUDIO_SHARED_SOURCES
+  narratorScan.cpp
 )
 # The OPL2 model renders on the audio thread in every build; -O3 unrolls its
 # channel groups.
