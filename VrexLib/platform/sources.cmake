@@ -14,3 +14,9 @@ set(VREX_PLATFORM_SOURCES
   imguiBgfx.cpp
   pendingServices.cpp
 )
+# Shared with the Launcher. optionsStyle.cpp joins the list above once the
+# renderer's own gamepad navigation has moved there.
+set(VREX_PLATFORM_SHARED_SOURCES
+  bindings.cpp
+  optionsStyle.cpp
+)

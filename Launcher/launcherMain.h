@@ -1,0 +1,3 @@
+#pragma once
+// The launcher's entry: start, frame loop, exit. Returns the exit code.
+int launcherMain();

@@ -1,0 +1,174 @@
+#include "testHooks.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "launcherApp.h"
+#include "launcherState.h"
+
+static std::vector<std::string> s_lines;
+static size_t s_next = 0;
+static int s_waitFrames = 0;
+static std::string s_waitLog;
+static uint64_t s_waitLogStart = 0;
+static LauncherActions s_actions;
+static bool s_actionsPending = false;
+static std::string s_pngPath;
+
+void loadLauncherTestScript()
+{
+    const char* path = getenv("LAUNCHER_TEST_SCRIPT");
+    if (!path || !*path) return;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != '#') s_lines.push_back(line);
+    }
+}
+
+static bool logHolds(const std::string& text)
+{
+    std::ifstream file(getAppFolder() + "launcher.log", std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str().find(text) != std::string::npos;
+}
+
+static void pushKey(SDL_Scancode scancode, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.scancode = scancode;
+    event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
+    event.key.down = down;
+    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    SDL_PushEvent(&event);
+}
+
+static void pushClick(float x, float y)
+{
+    SDL_Event event{};
+    event.type = SDL_EVENT_MOUSE_MOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    for (bool down : {true, false}) {
+        SDL_Event button{};
+        button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.down = down;
+        button.button.x = x;
+        button.button.y = y;
+        SDL_PushEvent(&button);
+    }
+}
+
+static void setActionField(const std::string& field, const std::string& value)
+{
+    const int number = atoi(value.c_str());
+    const bool flag = value == "1" || value == "true";
+    LauncherActions& a = s_actions;
+    if (field == "selectGame") a.selectGame = number;
+    else if (field == "uiLanguageChoice") a.uiLanguageChoice = number;
+    else if (field == "gameLanguage") a.gameLanguage = number;
+    else if (field == "play") a.play = flag;
+    else if (field == "playVethra") a.playVethra = flag;
+    else if (field == "restoreDefaults") a.restoreDefaults = flag;
+    else if (field == "openAdvanced") a.openAdvanced = flag;
+    else if (field == "openControls") a.openControls = flag;
+    else if (field == "openAudio") a.openAudio = flag;
+    else if (field == "browseFolder") a.browseFolder = flag;
+    else if (field == "openUpdate") a.openUpdate = flag;
+    else if (field == "openAbout") a.openAbout = flag;
+    else if (field == "exit") a.exit = flag;
+    else fprintf(stderr, "test script: unknown field %s\n", field.c_str());
+    s_actionsPending = true;
+}
+
+void runLauncherTestScript()
+{
+    if (s_waitFrames > 0) {
+        --s_waitFrames;
+        return;
+    }
+    if (!s_waitLog.empty()) {
+        if (!logHolds(s_waitLog)) {
+            if (SDL_GetTicks() - s_waitLogStart < 10000) return;
+            fprintf(stderr, "test script: no log line %s\n", s_waitLog.c_str());
+        }
+        s_waitLog.clear();
+    }
+    while (s_next < s_lines.size()) {
+        const std::string line = s_lines[s_next++];
+        const size_t space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (command == "frames") {
+            s_waitFrames = atoi(rest.c_str());
+            return;
+        }
+        if (command == "waitlog") {
+            s_waitLog = rest;
+            s_waitLogStart = SDL_GetTicks();
+            return;
+        }
+        if (command == "key") {
+            const SDL_Scancode scancode = SDL_GetScancodeFromName(rest.c_str());
+            pushKey(scancode, true);
+            pushKey(scancode, false);
+        } else if (command == "click") {
+            float x = 0, y = 0;
+            sscanf(rest.c_str(), "%f %f", &x, &y);
+            pushClick(x, y);
+        } else if (command == "set") {
+            const size_t split = rest.find(' ');
+            setActionField(rest.substr(0, split), split == std::string::npos ? std::string() : rest.substr(split + 1));
+        } else if (command == "pick") {
+            SDL_LockMutex(pickedFolderMutex);
+            pickedFolder.folder = rest;
+            pickedFolder.pending = true;
+            SDL_UnlockMutex(pickedFolderMutex);
+        } else if (command == "png") {
+            s_pngPath = rest;
+        } else if (command == "quit") {
+            SDL_Event event{};
+            event.type = SDL_EVENT_QUIT;
+            SDL_PushEvent(&event);
+        } else {
+            fprintf(stderr, "test script: unknown command %s\n", command.c_str());
+        }
+    }
+}
+
+void applyLauncherTestActions(LauncherActions& actions)
+{
+    if (!s_actionsPending) return;
+    actions = s_actions;
+    s_actions = LauncherActions();
+    s_actionsPending = false;
+}
+
+void captureLauncherTestFrame(SDL_Renderer* renderer)
+{
+    if (s_pngPath.empty()) return;
+    SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
+    if (surface) {
+        SDL_Surface* rgba = SDL_ConvertSurface(surface, SDL_PIXELFORMAT_ABGR8888);
+        if (rgba) {
+            stbi_write_png(s_pngPath.c_str(), rgba->w, rgba->h, 4, rgba->pixels, rgba->pitch);
+            SDL_DestroySurface(rgba);
+        }
+        SDL_DestroySurface(surface);
+    }
+    s_pngPath.clear();
+}

@@ -1,0 +1,175 @@
+#include "platform/optionsStyle.h"
+
+#include <SDL3/SDL_gamepad.h>
+
+#include <algorithm>
+#include <cmath>
+
+ImU32 optionsTheme[kThemeColourCount] = {};
+
+static bool s_navStickHeld[4] = {};
+
+// --- Theme ---
+
+ImU32 blendThemeColour(ImU32 a, ImU32 b, float t)
+{
+    ImU32 out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float ca = static_cast<float>((a >> shift) & 0xFF);
+        const float cb = static_cast<float>((b >> shift) & 0xFF);
+        const float c = std::clamp(ca + (cb - ca) * t, 0.0f, 255.0f);
+        out |= static_cast<ImU32>(c) << shift;
+    }
+    return out;
+}
+
+void fillThemeColours(ImU32 light, ImU32 dark, ImU32 theme[kThemeColourCount])
+{
+    const ImU32 white = 0xFFFFFFFFu;
+    theme[0] = 0xFF100C0B;
+    theme[1] = 0xFF1B1514;
+    theme[2] = 0xFF3E3634;
+    theme[3] = light;
+    theme[4] = blendThemeColour(light, white, 0.35f);
+    theme[5] = light;
+    theme[6] = blendThemeColour(dark, light, 0.25f);
+    theme[7] = blendThemeColour(light, white, 0.18f);
+    theme[8] = blendThemeColour(dark, light, 0.45f);
+    theme[9] = blendThemeColour(light, white, 0.3f);
+    theme[10] = 0xFF100C0B;
+    theme[11] = 0xFFDFE6E9;
+    theme[12] = 0xFF8C9498;
+    theme[13] = 0xFF5C6062;
+    theme[14] = 0xFF261F1E;
+    theme[15] = 0xFF342B2A;
+    theme[16] = blendThemeColour(theme[14], dark, 0.45f);
+    theme[17] = blendThemeColour(theme[14], dark, 0.55f);
+    theme[18] = blendThemeColour(theme[14], dark, 0.75f);
+    theme[19] = dark;
+    theme[20] = blendThemeColour(theme[14], dark, 0.4f);
+    theme[kThemeError] = kThemeErrorColour;
+    theme[22] = 0xFA2C2422;
+}
+
+// --- Fonts and style ---
+
+ImFont* addMenuFont(int32_t font, float pixelSize)
+{
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    const unsigned char* data = font == 1 ? interSemiBoldData : interRegularData;
+    const size_t size = font == 1 ? interSemiBoldSize : interRegularSize;
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data),
+                                                      static_cast<int>(size), pixelSize, &config);
+}
+
+void applyOptionsStyle(float scale, bool touch)
+{
+    ImGuiStyle& style = ImGui::GetStyle();
+    style = ImGuiStyle();
+    style.WindowPadding = ImVec2(16, 14);
+    style.FramePadding = touch ? ImVec2(14, 12) : ImVec2(10, 7);
+    style.ItemSpacing = touch ? ImVec2(12, 10) : ImVec2(10, 8);
+    style.ItemInnerSpacing = ImVec2(8, 6);
+    style.ScrollbarSize = touch ? 20.0f : 12.0f;
+    style.GrabMinSize = touch ? 24.0f : 12.0f;
+    style.WindowRounding = 10.0f;
+    style.ChildRounding = 8.0f;
+    style.FrameRounding = 6.0f;
+    style.PopupRounding = 8.0f;
+    style.ScrollbarRounding = 6.0f;
+    style.GrabRounding = 6.0f;
+    style.WindowBorderSize = 1.0f;
+    style.PopupBorderSize = 1.0f;
+    style.FrameBorderSize = 0.0f;
+    style.ScaleAllSizes(scale);
+
+    const ImU32* t = optionsTheme;
+    auto col = [](ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); };
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_Text] = col(t[11]);
+    c[ImGuiCol_TextDisabled] = col(t[13]);
+    c[ImGuiCol_WindowBg] = col(t[0]);
+    c[ImGuiCol_ChildBg] = col(t[1]);
+    c[ImGuiCol_PopupBg] = col(t[22]);
+    c[ImGuiCol_Border] = col(t[2]);
+    c[ImGuiCol_FrameBg] = col(t[14]);
+    c[ImGuiCol_FrameBgHovered] = col(t[15]);
+    c[ImGuiCol_FrameBgActive] = col(t[20]);
+    c[ImGuiCol_TitleBg] = col(t[1]);
+    c[ImGuiCol_TitleBgActive] = col(t[1]);
+    c[ImGuiCol_ScrollbarBg] = col(t[10]);
+    c[ImGuiCol_ScrollbarGrab] = col(t[2]);
+    c[ImGuiCol_ScrollbarGrabHovered] = col(t[6]);
+    c[ImGuiCol_ScrollbarGrabActive] = col(t[3]);
+    c[ImGuiCol_CheckMark] = col(t[3]);
+    c[ImGuiCol_SliderGrab] = col(t[5]);
+    c[ImGuiCol_SliderGrabActive] = col(t[7]);
+    c[ImGuiCol_Button] = col(t[16]);
+    c[ImGuiCol_ButtonHovered] = col(t[17]);
+    c[ImGuiCol_ButtonActive] = col(t[18]);
+    c[ImGuiCol_Header] = col(t[16]);
+    c[ImGuiCol_HeaderHovered] = col(t[17]);
+    c[ImGuiCol_HeaderActive] = col(t[18]);
+    c[ImGuiCol_Separator] = col(t[2]);
+    c[ImGuiCol_Tab] = col(t[14]);
+    c[ImGuiCol_TabHovered] = col(t[17]);
+    c[ImGuiCol_TabSelected] = col(t[19]);
+    c[ImGuiCol_PlotHistogram] = col(t[3]);
+    c[ImGuiCol_NavCursor] = col(t[kThemeHighlight]);
+    c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.6f);
+}
+
+void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding)
+{
+    if (!ImGui::GetIO().NavVisible || !ImGui::IsItemFocused())
+        return;
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3),
+                                        optionsTheme[kThemeHighlight], rounding + 2, 0, 2.0f);
+}
+
+// --- Gamepad navigation ---
+
+static bool stickDirectionHeld(bool wasHeld, float value)
+{
+    return wasHeld ? value > 0.35f : value > 0.55f;
+}
+
+void updateImGuiGamepadNav(SDL_Gamepad* pad)
+{
+    if (!pad) return;
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+
+    auto axis = [pad](SDL_GamepadAxis a) {
+        return static_cast<float>(SDL_GetGamepadAxis(pad, a)) / 32767.0f;
+    };
+    const float lx = axis(SDL_GAMEPAD_AXIS_LEFTX), ly = axis(SDL_GAMEPAD_AXIS_LEFTY);
+    const struct {
+        ImGuiKey key;
+        SDL_GamepadButton button;
+        float stick;
+    } dpad[4] = {
+        {ImGuiKey_GamepadDpadLeft, SDL_GAMEPAD_BUTTON_DPAD_LEFT, -lx},
+        {ImGuiKey_GamepadDpadRight, SDL_GAMEPAD_BUTTON_DPAD_RIGHT, lx},
+        {ImGuiKey_GamepadDpadUp, SDL_GAMEPAD_BUTTON_DPAD_UP, -ly},
+        {ImGuiKey_GamepadDpadDown, SDL_GAMEPAD_BUTTON_DPAD_DOWN, ly},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const bool pressed = SDL_GetGamepadButton(pad, dpad[i].button);
+        if (!pressed) s_navStickHeld[i] = stickDirectionHeld(s_navStickHeld[i], dpad[i].stick);
+        io.AddKeyEvent(dpad[i].key, pressed || s_navStickHeld[i]);
+    }
+    const struct {
+        ImGuiKey key;
+        SDL_GamepadButton button;
+    } buttons[] = {
+        {ImGuiKey_GamepadStart, SDL_GAMEPAD_BUTTON_START},
+        {ImGuiKey_GamepadBack, SDL_GAMEPAD_BUTTON_BACK},
+        {ImGuiKey_GamepadFaceDown, SDL_GAMEPAD_BUTTON_SOUTH},
+        {ImGuiKey_GamepadFaceRight, SDL_GAMEPAD_BUTTON_EAST},
+        {ImGuiKey_GamepadL1, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER},
+        {ImGuiKey_GamepadR1, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER},
+    };
+    for (const auto& b : buttons) io.AddKeyEvent(b.key, SDL_GetGamepadButton(pad, b.button));
+}

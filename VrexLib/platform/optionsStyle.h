@@ -1,0 +1,45 @@
+#pragma once
+// Look of the options windows, shared by the engine and the launcher: the two
+// embedded Inter fonts, the style and theme colours, the focus ring, and the
+// gamepad fed to ImGui's navigation by hand. No engine state; main thread.
+#include <cstddef>
+#include <cstdint>
+
+#include <imgui.h>
+
+struct SDL_Gamepad;
+
+// The embedded fonts; each program links the generated source that defines them.
+extern const unsigned char interRegularData[];
+extern const size_t interRegularSize;
+extern const unsigned char interSemiBoldData[];
+extern const size_t interSemiBoldSize;
+
+constexpr int32_t kThemeColourCount = 23;
+constexpr int32_t kThemeHighlight = 4;   // light accent blended 35% towards white
+constexpr int32_t kThemeError = 21;
+constexpr ImU32 kThemeErrorColour = 0xFF6078DE;
+
+// The 23 colours of the options windows (0xAABBGGRR); slot 21 never changes.
+extern ImU32 optionsTheme[kThemeColourCount];
+
+// a + (b - a) x t per channel, alpha 1.
+ImU32 blendThemeColour(ImU32 a, ImU32 b, float t);
+// Fills every slot but 21 from a game's accent pair (light, dark).
+void fillThemeColours(ImU32 light, ImU32 dark, ImU32 theme[kThemeColourCount]);
+
+// font 0 = Inter Regular, 1 = Inter SemiBold. The data stays ours: the atlas
+// does not free it.
+ImFont* addMenuFont(int32_t font, float pixelSize);
+
+// Sizes, roundings and paddings times scale (larger for touch) and the colours
+// of optionsTheme.
+void applyOptionsStyle(float scale, bool touch);
+
+// Focus ring around the item just submitted, when it has keyboard or gamepad
+// focus and navigation is shown.
+void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding);
+
+// D-pad or left stick (press 0.55, release 0.35) to ImGui's gamepad keys;
+// nothing for a null gamepad.
+void updateImGuiGamepadNav(SDL_Gamepad* pad);
