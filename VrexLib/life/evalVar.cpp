@@ -305,6 +305,7 @@ int32_t evalVar(const char*)
         case FIELD_CVAR: value = readLifeCVar(readParam()); break;
         case FIELD_STAGE: value = self->STAGE; break;
         case FIELD_THROWN: {
+            // Quirk: the first game gives the flag bit itself (0x1000), not 1.
             const WorldObj* obj = paramObject(readParam(), "THROWN");
             value = obj ? (obj->foundFlags & 0x1000) : 0;
             break;

@@ -420,6 +420,7 @@ void processLife(int32_t lifeNum, bool callFoundLife)
             currentLifeNum = lifeNum;
             skippedVarLife = -1;
             LOG_IF(gameConfig.logLifeScripts, "[LIFE] [NATIVE] Actor %d | Life %d\n", currentActorIndex, lifeNum);
+            // Quirk: currentLifeNum keeps the native life's number after it returns.
             native(lifeNum, callFoundLife);
             return;
         }
