@@ -89,6 +89,7 @@ void startGame(int32_t floor, int32_t room, int32_t mode)
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
 
 // --- Audio: music requests ---
+void stopMusic() { currentMusic = -1; }
 int16_t currentMusic = -1;
 int32_t nextMusic = -1;
 uint32_t musicFadeStart = 0;
@@ -118,8 +119,10 @@ int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cons
 {
     const int32_t px = (x1 + x2) / 2;
     const int32_t pz = (z1 + z2) / 2;
-    // Products wrap in 32 bits.
-    auto mul = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); };
+    // 32-bit arithmetic that wraps, as the games' own.
+    auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
+    auto mul = [&](int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); };
+    auto sub = [&](int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); };
     for (const std::vector<ZonePoint>& poly : view.zones) {
         bool right = false, left = false;
         for (size_t k = 0; k + 1 < poly.size(); ++k) {
@@ -127,16 +130,16 @@ int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cons
             const int32_t b = poly[k].z - poly[k + 1].z;
             const int32_t u = px - poly[k].x;
             const int32_t v = pz - poly[k].z;
-            const int32_t c = mul(u, b) - mul(a, v);
+            const int32_t c = sub(mul(u, b), mul(a, v));
             for (int32_t K : {10000, -10000}) {
-                int32_t d = mul(K, b) - mul(a, v);
+                int32_t d = sub(mul(K, b), mul(a, v));
                 if (d == 0)
                     continue;
-                int32_t n1 = c, n2 = -mul(K, v);
+                int32_t n1 = c, n2 = sub(0, mul(K, v));
                 if (d < 0) {
-                    d = -d;
-                    n1 = -n1;
-                    n2 = -n2;
+                    d = sub(0, d);
+                    n1 = sub(0, n1);
+                    n2 = sub(0, n2);
                 }
                 if (n1 >= 0 && n2 >= 0 && d >= n1 && d >= n2)
                     (K > 0 ? right : left) = true;
@@ -169,6 +172,7 @@ int16_t inventoryCount[2] = {0, 0};
 int16_t inHand[2] = {-1, -1};
 int16_t inventory[2][kInventorySize] = {};
 int16_t inventoryAllowed = 1;
+int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
 
 // --- World: keyframe animation ---
 int32_t setAnimKeyframe(int32_t, Anim&, Body&) { return 0; }
