@@ -22,7 +22,8 @@ pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames)
 {
     std::string probe = fx::builtProgram("shellProbe");
     // The engine recognises and loads a game before its game body runs.
-    fx::makeGameFolder(dir.path(), {.game = fx::kFirstGame});
+    // Quenmar's data marks no series game, so the logs stay in this folder.
+    fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.str().c_str()) != 0) _exit(126);
