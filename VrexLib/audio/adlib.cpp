@@ -379,6 +379,14 @@ int adlibLoadPiece(void* argument)
     const auto* piece = static_cast<const AdlibPiece*>(argument);
     if (!piece || !piece->data || piece->size < 62) {
         printf("[MUSIC] AdLib piece of %zu bytes is too short\n", piece ? piece->size : (size_t)0);
+        // Safety: nothing of the previous piece stays reachable, its bytes
+        // may be gone (adlibTest.ShortPieceAndOutOfRangeInstrumentAreRefused).
+        s_piece = AdlibPiece{};
+        s_instrumentTable = -1;
+        for (AdlibChannel& c : s_channels) {
+            c.trackStart = -1;
+            c.flags |= kFlagStopped;
+        }
         return 0;
     }
     s_piece = *piece;

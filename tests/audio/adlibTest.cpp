@@ -206,10 +206,22 @@ TEST_F(AdlibDriver, TrackRunningOffThePieceStops)
 
 TEST_F(AdlibDriver, ShortPieceAndOutOfRangeInstrumentAreRefused)
 {
+    // A piece plays, then a refused one takes its place: nothing of the
+    // first stays reachable once its bytes are gone.
+    start(opts({fx::join({fx::adNote(0x24), fx::adWait(2), fx::adNote(0x25), fx::adWait(2), fx::adEnd()})}));
+    tick();
     fx::LogCapture log;
     fx::Bytes tiny(20, 0);
     AdlibPiece p{tiny.data(), tiny.size()};
     callMusicDriver(3, &p);
+    piece.assign(piece.size(), 0xEE);
+    piece.clear();
+    piece.shrink_to_fit();
+    MusicControl restart{127, 0x80};
+    callMusicDriver(5, &restart);
+    for (int i = 0; i < 4; ++i)
+        tick();
+    EXPECT_EQ(query(), -1);
     EXPECT_TRUE(log.contains("[MUSIC] AdLib piece of 20 bytes is too short\n"));
     start(opts({fx::join({fx::adInstrument(9), fx::adNote(0x24), fx::adWait(1), fx::adEnd()})}, {kOrgan}));
     tick();
