@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -27,26 +28,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts Xvfb on a free display; returns its pid and the display number.
+// Starts Xvfb on a display of its own; returns its pid and the display
+// number. Other test runs may start servers at the same time, so a clash
+// moves on to another number.
 pid_t startXvfb(int& display)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        display = 200 + (getpid() * 7 + attempt * 131) % 700;
+        std::string name = ":" + std::to_string(display);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        for (int wait = 0; wait < 100; ++wait) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) break;   // it gave up on this display
+            if (fs::exists(socket)) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
     }
-    close(fds[1]);
-    char buf[16] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n <= 0) return -1;
-    display = atoi(buf);
-    return pid;
+    return -1;
 }
 
 TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
