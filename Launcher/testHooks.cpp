@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -134,8 +135,18 @@ void runLauncherTestScript()
             const size_t split = rest.find(' ');
             setActionField(rest.substr(0, split), split == std::string::npos ? std::string() : rest.substr(split + 1));
         } else if (command == "pick") {
+            // "\n", "\r" and "\0" stand for the bytes a line cannot hold.
+            std::string folder;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                if (rest[i] == '\\' && i + 1 < rest.size() && strchr("nr0", rest[i + 1])) {
+                    folder += rest[i + 1] == 'n' ? '\n' : rest[i + 1] == 'r' ? '\r' : '\0';
+                    ++i;
+                } else {
+                    folder += rest[i];
+                }
+            }
             SDL_LockMutex(pickedFolderMutex);
-            pickedFolder.folder = rest;
+            pickedFolder.folder = folder;
             pickedFolder.pending = true;
             SDL_UnlockMutex(pickedFolderMutex);
         } else if (command == "png") {

@@ -6,7 +6,7 @@
 //   key NAME            press and release the key of that SDL scancode name
 //   click X Y           press and release the left mouse button at X, Y
 //   set FIELD VALUE     set a LauncherActions field in the next frame
-//   pick FOLDER         post FOLDER as a picked data folder
+//   pick FOLDER         post FOLDER as a picked data folder ("\n", "\r", "\0" escapes)
 //   png FILE            save the next frame as a PNG picture
 //   quit                post SDL's quit event
 struct LauncherActions;

@@ -1,0 +1,149 @@
+// The launcher program itself, started as the player starts it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LauncherRun {
+    int status = -1;
+    std::string log;
+};
+
+class LauncherProgram : public testing::Test {
+protected:
+    fx::DataFolder root;
+    fs::path appFolder;
+    void SetUp() override
+    {
+        appFolder = root.path() / "my games \xC3\xA9t\xC3\xA9";
+        fs::create_directories(appFolder);
+        fs::copy_file(LAUNCHER_PROGRAM, appFolder / "Launcher");
+    }
+    // Starts the launcher with env (NAME=value entries); sends SIGTERM after
+    // termAfterMs unless it is below 0; waits at most 10 s.
+    LauncherRun run(const std::vector<std::string>& env, int termAfterMs, const std::string& script = "")
+    {
+        if (!script.empty()) {
+            std::ofstream(appFolder / "script.txt") << script;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const char* name : {"SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER", "DISPLAY", "WAYLAND_DISPLAY",
+                                     "LAUNCHER_TEST_SCRIPT"})
+                unsetenv(name);
+            for (const std::string& e : env) putenv(strdup(e.c_str()));
+            if (!script.empty()) setenv("LAUNCHER_TEST_SCRIPT", (appFolder / "script.txt").c_str(), 1);
+            const std::string program = (appFolder / "Launcher").string();
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        LauncherRun result;
+        const auto start = std::chrono::steady_clock::now();
+        bool termSent = false;
+        for (;;) {
+            const int elapsed = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - start).count());
+            if (waitpid(pid, &result.status, WNOHANG) == pid) break;
+            if (termAfterMs >= 0 && !termSent && elapsed >= termAfterMs) {
+                kill(pid, SIGTERM);
+                termSent = true;
+            }
+            if (elapsed > 10000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &result.status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        result.log = fx::readText(appFolder / "launcher.log");
+        return result;
+    }
+    static bool exitedWith(const LauncherRun& r, int code) { return WIFEXITED(r.status) && WEXITSTATUS(r.status) == code; }
+};
+
+const std::vector<std::string> kHeadless = {"SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software",
+                                            "SDL_DISPLAY_USABLE_BOUNDS=0,0,1920,1040"};
+
+} // namespace
+
+TEST_F(LauncherProgram, StartsAndClosesOnSigterm)
+{
+    const LauncherRun r = run(kHeadless, 1500);
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_EQ(r.log.rfind("=== Launcher started ", 0), 0u);
+    EXPECT_NE(r.log.find("\nlauncher.cfg not found, using defaults\nUserData ready: " + (appFolder / "UserData").string() +
+                         "\nVersion 1.7.4\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nLauncher closed\n"), std::string::npos);
+    int folders = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(appFolder / "UserData")) folders += entry.is_directory();
+    EXPECT_EQ(folders + 1, 26);
+    EXPECT_EQ(fx::readText(appFolder / "launcher.cfg"), "# Noctavel: Ashgrove - launcher settings\n"
+                                                        "ui.language = en\n"
+                                                        "nctv1.dataFolder = \"\"\n"
+                                                        "nctv2.dataFolder = \"\"\n"
+                                                        "nctv3.dataFolder = \"\"\n"
+                                                        "debugMode = 0\n"
+                                                        "window.width = 980\n"
+                                                        "window.height = 610\n"
+                                                        "window.maximized = 0\n");
+}
+
+TEST_F(LauncherProgram, WindowOrSdlFailures)
+{
+    std::vector<std::string> bogus = kHeadless;
+    bogus.push_back("SDL_RENDER_DRIVER=bogus");
+    LauncherRun r = run(bogus, -1);
+    EXPECT_TRUE(exitedWith(r, 1)) << r.log;
+    EXPECT_NE(r.log.find("\nERROR: could not create the window: "), std::string::npos) << r.log;
+    EXPECT_FALSE(fs::exists(appFolder / "launcher.cfg"));
+
+    r = run({"SDL_VIDEO_DRIVER=x11"}, -1);   // no display to open
+    EXPECT_TRUE(exitedWith(r, 1)) << r.log;
+    EXPECT_NE(r.log.find("\nERROR: SDL_Init failed: "), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherProgram, PlayStartsTheEngineAndCloses)
+{
+    fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    const fs::path record = root.path() / "engine.txt";
+    std::vector<std::string> env = kHeadless;
+    env.push_back("FAKE_ENGINE_OUT=" + record.string());
+    const auto start = std::chrono::steady_clock::now();
+    const LauncherRun r = run(env, -1, "frames 2\npick " + game.str() + "\nwaitlog Game 1: data folder OK\nframes 1\n"
+                              "set play 1\nframes 30\n");
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_NE(r.log.find("\nKesto started\nLauncher closed\n"), std::string::npos) << r.log;
+    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string text = fx::readText(record);
+    EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + game.str() + "\nfds 0 1 2 \n"), std::string::npos)
+        << text;
+    EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + game.str() + "\""),
+              std::string::npos);
+}
+
+TEST_F(LauncherProgram, RefusesAFolderTextWithALineBreak)
+{
+    const LauncherRun r = run(kHeadless, -1, "frames 2\npick /tmp/a\\nb = 1\nframes 2\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nERROR: folder refused: its name holds a line break or NUL\n"), std::string::npos) << r.log;
+    const std::string cfg = fx::readText(appFolder / "launcher.cfg");
+    EXPECT_NE(cfg.find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg;
+    EXPECT_EQ(cfg.find("b = 1"), std::string::npos) << cfg;
+}

@@ -1,0 +1,136 @@
+#include "startGame.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "actions.h"
+#include "folders.h"
+#include "launcherState.h"
+#include "launcherTestSupport.h"
+#include "launcherTexts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartGame : public LauncherFolderTest {
+protected:
+    fs::path record;
+    void SetUp() override
+    {
+        LauncherFolderTest::SetUp();
+        createUserDataTree();
+        record = app.path() / "engine.txt";
+        setenv("FAKE_ENGINE_OUT", record.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("FAKE_ENGINE_OUT");
+        LauncherFolderTest::TearDown();
+    }
+    void installEngine(fs::perms perms = fs::perms::owner_all)
+    {
+        fs::copy_file(FAKE_ENGINE, app.path() / "Kesto");
+        fs::permissions(app.path() / "Kesto", perms);
+    }
+    // What the fake engine wrote: "arg ..." lines, "cwd ...", "fds ...".
+    std::string waitForRecord()
+    {
+        for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fx::readText(record);
+    }
+};
+
+} // namespace
+
+TEST_F(StartGame, ArgumentsPerKeyAndMode)
+{
+    LauncherState state;
+    EXPECT_EQ(buildEngineArguments(state, "nctv2"), (std::vector<std::string>{"--game", "nctv2", "--final"}));
+    state.debugMode = true;
+    state.gameOptions.language = "FRANCAIS";
+    EXPECT_EQ(buildEngineArguments(state, "veth"),
+              (std::vector<std::string>{"--game", "veth", "--debug", "--lang", "FRANCAIS"}));
+    EXPECT_EQ(gameIndexOfKey("veth"), 0);
+    EXPECT_EQ(gameIndexOfKey("nctv3"), 2);
+}
+
+TEST_F(StartGame, StartsTheEngineInTheInstallation)
+{
+    installEngine();
+    fx::DataFolder gog;
+    gog.write("GAME.GOG", "x");
+    gog.write("GAME.INS", "x");
+    gog.write("KORVYN2/MER.PAK", "x");
+    gog.write("KORVYN2/ENGLISH.PAK", "x");
+    LauncherState state;
+    state.selectedGame = 1;
+    state.dataFolder[1] = (gog.path() / "KORVYN2").string();
+    refreshSelectedGame(state);
+    playSelectedGame(state, "nctv2");
+    EXPECT_TRUE(state.quitRequested);
+    EXPECT_TRUE(state.gameStarted);
+    const std::string text = waitForRecord();
+    EXPECT_EQ(text, "arg " + (app.path() / "Kesto").string() + "\narg --game\narg nctv2\narg --final\narg --lang\n"
+                    "arg ENGLISH\ncwd " + gog.str() + "\nfds 0 1 2 \n");
+    EXPECT_TRUE(logHas("Starting Kesto --game nctv2 --final --lang ENGLISH (working folder " + gog.str() +
+                       ", GOG installation)"));
+    EXPECT_TRUE(logHas("Kesto started"));
+    EXPECT_TRUE(fs::exists(app.path() / "launcher.cfg"));
+    EXPECT_TRUE(fs::exists(app.path() / "UserData/nctv_remaster.cfg"));
+}
+
+TEST_F(StartGame, VethraFromTheFirstGamesCdImage)
+{
+    installEngine();
+    fx::DataFolder folder;
+    fx::makeImageFolder(folder.path(), {.series = 0, .vethra = true});
+    LauncherState state;
+    state.dataFolder[0] = folder.str();
+    state.debugMode = true;
+    refreshSelectedGame(state);
+    EXPECT_EQ(launchGameProgram(state, "veth"), 0);
+    EXPECT_NE(waitForRecord().find("arg --game\narg veth\narg --debug\ncwd " + folder.str() + "\n"), std::string::npos);
+    EXPECT_TRUE(logHas("Starting Kesto --game veth --debug (working folder " + folder.str() +
+                       ", the player's CD image)"));
+}
+
+TEST_F(StartGame, MissingOrUnrunnableEngine)
+{
+    fx::DataFolder copy;
+    copy.write("LISTBOD2.PAK", "x");
+    LauncherState state;
+    state.dataFolder[0] = copy.str();
+    refreshSelectedGame(state);
+    playSelectedGame(state, "nctv1");
+    EXPECT_FALSE(state.quitRequested);
+    EXPECT_EQ(state.playError, launcherText(18));
+    EXPECT_TRUE(logHas("ERROR: Kesto not found in " + app.str() + "/"));
+    EXPECT_TRUE(fs::exists(app.path() / "launcher.cfg"));
+
+    installEngine(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    state.playError.clear();
+    EXPECT_EQ(launchGameProgram(state, "nctv1"), 2);
+    playSelectedGame(state, "nctv1");
+    EXPECT_EQ(state.playError, launcherText(19));
+    EXPECT_TRUE(logHas("ERROR: posix_spawn failed (error 13: Permission denied)"));
+    EXPECT_FALSE(state.gameStarted);
+}
+
+TEST_F(StartGame, UnwritableOptionsHoldTheStart)
+{
+    installEngine();
+    fx::DataFolder copy;
+    copy.write("LISTBOD2.PAK", "x");
+    LauncherState state;
+    state.dataFolder[0] = copy.str();
+    const fs::path userData = app.path() / "UserData";
+    fs::create_directory(userData / "nctv_remaster.cfg.tmp");   // the options cannot be written, even by root
+    playSelectedGame(state, "nctv1");
+    EXPECT_EQ(state.pendingGameKey, "nctv1");
+    EXPECT_EQ(state.unsavedOptionsPath, (userData / "nctv_remaster.cfg").string());
+    EXPECT_FALSE(fs::exists(app.path() / "launcher.cfg"));
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(state.quitRequested);
+}
