@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sndfile.h>
 #include <vector>
 
 using namespace SoLoud;
@@ -218,6 +219,55 @@ TEST(mixerKitTest, WavAndStreamDecodeTheSameBytes)
     for (size_t i = 0; i < fromWav.size(); ++i)
         ASSERT_EQ(fromWav[i], fromStream[i]) << i;
     EXPECT_NEAR(fromWav[2 * 25], (pcm[25] - 128) / 128.0f, 1e-5f);
+}
+
+// The file formats the engine's music and voices come in, written here by
+// libsndfile and read back through the kit.
+TEST(mixerKitTest, FilesDecodeThroughTheKit)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        int format;
+    };
+    const Case cases[] = {{"wav", "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                          {"flac", "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                          {"ogg", "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                          {"mp3", "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}};
+    fx::DataFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = (dir.path() / c.file).string();
+        SF_INFO info{};
+        info.samplerate = 22050;
+        info.channels = 2;
+        info.format = c.format;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (!f) {
+            ASSERT_EQ(c.format & SF_FORMAT_TYPEMASK, SF_FORMAT_MPEG) << sf_strerror(nullptr);
+            continue;   // a libsndfile built without an MP3 encoder
+        }
+        std::vector<float> frames(2 * 22050);
+        for (size_t i = 0; i < 22050; ++i)
+            frames[2 * i] = frames[2 * i + 1] = 0.5f * (float)std::sin(2 * M_PI * 441.0 * (double)i / 22050.0);
+        sf_writef_float(f, frames.data(), 22050);
+        sf_close(f);
+
+        Wav wav;
+        ASSERT_EQ(wav.load(path.c_str()), 0u);
+        EXPECT_EQ(wav.mChannels, 2u);
+        EXPECT_EQ(wav.mBaseSamplerate, 22050.0f);
+        // MP3 pads its frames; the others give the samples back exactly.
+        EXPECT_NEAR((double)wav.mSampleCount, 22050.0, (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 3000 : 0);
+        double sum = 0;
+        for (float v : *wav.mData)
+            sum += (double)v * v;
+        EXPECT_NEAR(std::sqrt(sum / (double)wav.mData->size()), 0.5 / std::sqrt(2.0), 0.03);
+        WavStream stream;
+        EXPECT_EQ(stream.load(path.c_str()), 0u);
+    }
+    Wav missing;
+    EXPECT_EQ(missing.load((dir.path() / "none.ogg").string().c_str()), (unsigned int)FILE_NOT_FOUND);
 }
 
 TEST(mixerKitTest, UnreadableBytesAreRefused)
