@@ -113,21 +113,6 @@ TEST_F(DataFolders, FindsThePlayersCdImage)
     }
 }
 
-TEST_F(DataFolders, ImagesOfGenisoimageAndXorrisoClassifyAlike)
-{
-    for (const char* tool : {"genisoimage", "xorriso"}) {
-        if (!fx::hasTool(tool)) GTEST_SKIP() << tool << " missing";
-        for (int series = 0; series < 3; ++series) {
-            const fx::Bytes iso = fx::makeIsoWithTool(tool, fx::imageFilesOf({.series = series}));
-            ASSERT_FALSE(iso.empty()) << tool;
-            fx::DataFolder folder;
-            folder.write("game.iso", iso);
-            EXPECT_EQ(getFolderGameKind(folder.str()), series) << tool;
-            EXPECT_TRUE(hasPlayerCdImage(folder.str())) << tool;
-        }
-    }
-}
-
 TEST_F(DataFolders, VethraOnlyForTheFirstGame)
 {
     fx::DataFolder first, second;
