@@ -205,7 +205,8 @@ void osystem_copyToBackground(const uint8_t* picture, int32_t x1, int32_t y1, in
 {
     if (!picture) return;
     // Safety: callers pass rectangles inside the picture; a negative start
-    // would read before it, so it is clipped like the far edges.
+    // would read before it, so it is clipped like the far edges
+    // (NoopFrameTest.BackgroundUploadsAreWidenedToFourPixelsAndClipped).
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     // Uploads are widened to multiples of 4 pixels where the picture allows.

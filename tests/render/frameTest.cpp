@@ -316,6 +316,7 @@ TEST_F(NoopFrameTest, BackgroundUploadsAreWidenedToFourPixelsAndClipped)
         {318, 0, 320, 3, 318, 0, 2, 4},
         {50, 50, 50, 60, 0, 0, 0, 0},
         {316, 196, 319, 199, 316, 196, 4, 4},
+        {-8, -4, 4, 4, 0, 0, 4, 4},   // Safety: a negative start is clipped, not read before the picture
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + "," + std::to_string(c.x2) + ","
