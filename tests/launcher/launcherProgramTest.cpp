@@ -147,3 +147,20 @@ TEST_F(LauncherProgram, RefusesAFolderTextWithALineBreak)
     EXPECT_NE(cfg.find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg;
     EXPECT_EQ(cfg.find("b = 1"), std::string::npos) << cfg;
 }
+
+TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
+{
+    std::ofstream(appFolder / "LISTBOD2.PAK") << "x";
+    const fs::path picture = root.path() / "frame.png";
+    const LauncherRun r = run(kHeadless, -1, "frames 3\npng " + picture.string() + "\nframes 2\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame 1: data folder OK: " + appFolder.string() + "/ (copy of the data, 0 languages, "
+                         "Vethra not found)\n"),
+              std::string::npos)
+        << r.log;
+    const fx::Bytes png = fx::readFile(picture);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+    EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + appFolder.string() + "/\""),
+              std::string::npos);
+}

@@ -81,6 +81,58 @@ TEST_F(StartGame, StartsTheEngineInTheInstallation)
     EXPECT_TRUE(fs::exists(app.path() / "UserData/nctv_remaster.cfg"));
 }
 
+TEST_F(StartGame, EachLayoutAndKey)
+{
+    installEngine();
+    struct Case {
+        const char* name;
+        int series;
+        const char* key;
+        bool gog;
+        bool image;
+        bool lowerCase;
+        const char* kindText;
+    } cases[] = {
+        {"copy of the first", 0, "nctv1", false, false, false, ""},
+        {"copy of the third, lower case", 2, "nctv3", false, false, true, ""},
+        {"gog of the first, Vethra", 0, "veth", true, false, false, ", GOG installation"},
+        {"gog of the third, lower case", 2, "nctv3", true, false, true, ", GOG installation"},
+        {"image of the second", 1, "nctv2", false, true, false, ", the player's CD image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(record);
+        fx::DataFolder folder;
+        auto name = [&](std::string text) {
+            if (c.lowerCase)
+                for (char& ch : text) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+            return text;
+        };
+        const std::string marker = fx::seriesMarker(c.series);
+        if (c.image) {
+            fx::makeImageFolder(folder.path(), {.series = c.series});
+        } else if (c.gog) {
+            folder.write(name("GAME.GOG"), "x");
+            folder.write(name("GAME.INS"), "x");
+            folder.write(name(std::string(fx::seriesGameFolder(c.series)) + "/" + marker), "x");
+        } else {
+            folder.write(name(marker), "x");
+        }
+        LauncherState state;
+        state.selectedGame = c.series;
+        state.dataFolder[c.series] = c.gog ? (folder.path() / name(fx::seriesGameFolder(c.series))).string() : folder.str();
+        refreshSelectedGame(state);
+        ASSERT_TRUE(state.folderValid);
+        playSelectedGame(state, c.key);
+        EXPECT_TRUE(state.gameStarted);
+        EXPECT_NE(waitForRecord().find(std::string("arg --game\narg ") + c.key + "\narg --final\ncwd " + folder.str() +
+                                       "\nfds 0 1 2 \n"),
+                  std::string::npos);
+        EXPECT_TRUE(logHas(std::string("Starting Kesto --game ") + c.key + " --final (working folder " + folder.str() +
+                           c.kindText + ")"));
+    }
+}
+
 TEST_F(StartGame, VethraFromTheFirstGamesCdImage)
 {
     installEngine();
