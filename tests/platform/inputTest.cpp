@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
+#include <imgui_internal.h>
 #include <thread>
 #include <vector>
 
@@ -498,6 +501,43 @@ TEST_F(VirtualPadTest, WindowEventsAndSnapshot)
     EXPECT_EQ(count, SDL_SCANCODE_COUNT);
     ASSERT_NE(keys, nullptr);
     EXPECT_FALSE(keys[SDL_SCANCODE_SPACE]);
+}
+
+TEST_F(VirtualPadTest, EventsReachImGuiOnceItsBackEndIsUp)
+{
+    SDL_WindowID windowId = 0;
+    auto pushMotion = [&windowId](SDL_MouseID which, float x) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.windowID = windowId;   // the back end takes only its window's events
+        e.motion.which = which;
+        e.motion.x = x;
+        e.motion.y = 20;
+        SDL_PushEvent(&e);
+    };
+    pushMotion(1, 5);
+    processEvents();   // no ImGui yet: nothing to feed, nothing breaks
+
+    SDL_Window* window = SDL_CreateWindow("input test", 320, 200, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    windowId = SDL_GetWindowID(window);
+    ImGui::CreateContext();
+    ASSERT_TRUE(ImGui_ImplSDL3_InitForOther(window));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    GImGui->InputEventsQueue.clear();
+
+    pushMotion(1, 10);
+    pushMotion(SDL_TOUCH_MOUSEID, 30);   // off every touch control: passed on too
+    processEvents();
+    std::vector<ImGuiMouseSource> sources;
+    for (const ImGuiInputEvent& e : GImGui->InputEventsQueue)
+        if (e.Type == ImGuiInputEventType_MousePos) sources.push_back(e.MousePos.MouseSource);
+    EXPECT_EQ(sources, (std::vector<ImGuiMouseSource>{ImGuiMouseSource_Mouse, ImGuiMouseSource_TouchScreen}));
+
+    ImGui_ImplSDL3_Shutdown();
+    ImGui::DestroyContext();
+    SDL_DestroyWindow(window);
 }
 
 } // namespace
