@@ -69,9 +69,7 @@ int32_t getPosRel(const Actor* subject, const Actor* target);
 // 1 when the actor, moved by the whole animation, would stand on a hard box.
 int32_t testZvEndAnim(const Actor* actor, const Anim* anim, int32_t dy);
 
-// --- Opcodes of the Parts built later: each reads its operands exactly ---
-// Return true when the opcode ends the call.
+// --- Opcodes on actors (lifeActorOps.cpp) and on objects, sound and screens
+// (lifeObjectOps.cpp); true when the opcode ends the call ---
 bool runLifeActorOpcode(int32_t canonical);
 bool runLifeObjectOpcode(int32_t canonical, bool callFoundLife);
-// Reads the operands of an opcode not built yet and says so once per opcode.
-void skipUnbuiltLifeOpcode(int32_t canonical);

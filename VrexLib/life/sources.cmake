@@ -3,6 +3,8 @@ set(VREX_LIFE_SOURCES
   processLife.cpp
   evalVar.cpp
   lifeFlow.cpp
-  lifePendingOps.cpp
+  lifeActorOps.cpp
+  lifeObjectOps.cpp
+  lifeRoutines.cpp
   nativeRegistry.cpp
 )

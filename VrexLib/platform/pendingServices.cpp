@@ -7,6 +7,7 @@
 
 #include "audio/audio.h"
 #include "audio/music.h"
+#include "data/body.h"
 #include "data/detect.h"
 #include "data/fileCheck.h"
 #include "data/folders.h"
@@ -24,7 +25,9 @@
 #include "render/screenEffects.h"
 #include "render/spriteSet.h"
 #include "world/gameFlow.h"
+#include "life/lifeServices.h"
 #include "life/nativeRegistry.h"
+#include "world/actors.h"
 #include "world/animation.h"
 #include "world/collision.h"
 #include "world/floor.h"
@@ -176,6 +179,60 @@ int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
 
 // --- World: keyframe animation ---
 int32_t setAnimKeyframe(int32_t, Anim&, Body&) { return 0; }
+
+// --- World: actor actions ---
+void hit(int32_t anim, int32_t frame, int32_t group, int32_t box, int32_t force, int32_t next)
+{
+    printf("[STANDIN] hit(%d, %d, %d, %d, %d, %d)\n", anim, frame, group, box, force, next);
+}
+int32_t getFixedActorBeta(const Actor* actor) { return actor ? actor->BETA : 0; }
+
+// --- World: objects and actions ---
+void takeObject(int32_t object) { printf("[STANDIN] takeObject(%d)\n", object); }
+void dropObject(int32_t object, int32_t by) { printf("[STANDIN] dropObject(%d, %d)\n", object, by); }
+void PutAt(int32_t object, int32_t target) { printf("[STANDIN] PutAt(%d, %d)\n", object, target); }
+
+// --- World: documents and inventory screens ---
+int32_t readerFramed = 1;
+int32_t introRunning = 0;
+void runInventory() { printf("[STANDIN] runInventory()\n"); }
+void showDocument(int32_t text, int32_t type, int32_t voice)
+{
+    printf("[STANDIN] showDocument(%d, %d, %d)\n", text, type, voice);
+}
+void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t, int32_t colour, int32_t extra,
+              int32_t)
+{
+    printf("[STANDIN] readBook(%d, %d, %d, %d, %d, %d, %d)\n", text, x1, y1, x2, y2, colour, extra);
+}
+void stopPageVoice() {}
+
+// --- Render: fades, shake and sequences ---
+void fadeOut(int32_t speed) { printf("[STANDIN] fadeOut(%d)\n", speed); }
+void fadeIn(int32_t speed) { printf("[STANDIN] fadeIn(%d)\n", speed); }
+void beginScreenShake(int32_t amplitude) { printf("[STANDIN] beginScreenShake(%d)\n", amplitude); }
+void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
+{
+    printf("[STANDIN] playSequence(%d, %d, %d)\n", sequence, fade, repeat);
+}
+void playEnding() { printf("[STANDIN] playEnding()\n"); }
+void osystem_submitPrimitives() {}
+
+// --- Render: body transform ---
+// The body's vertices unposed and unturned, until the body renderer lands.
+TransformedPoint transformedPoints[kMaxTransformedPoints];
+int32_t transformAnimatedModelOnly(const Body* body, int32_t, int32_t, int32_t)
+{
+    if (!body)
+        return 0;
+    int32_t n = 0;
+    for (const BodyVertex& v : body->vertices) {
+        if (n >= kMaxTransformedPoints)
+            break;
+        transformedPoints[n++] = TransformedPoint{v.x, v.y, v.z};
+    }
+    return n;
+}
 
 // --- Life scripts: native registry ---
 void initNativeLifeScripts() {}

@@ -5,12 +5,31 @@
 #include "life/life.h"
 #include "life/nativeRegistry.h"
 #include "platform/config.h"
+#include "platform/input.h"
 #include "world/actors.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
 #include "world/world.h"
 
 namespace lifeTest {
+
+int fakeFrameTicks = 1;
+void (*onFakeFrame)(int) = nullptr;
+int fakeFrameCount = 0;
+
+namespace {
+
+int32_t fakeStartFrame()
+{
+    ++fakeFrameCount;
+    if (onFakeFrame)
+        onFakeFrame(fakeFrameCount);
+    return fakeFrameTicks;
+}
+
+FrameStepHooks s_savedHooks;
+
+} // namespace
 
 World::World(int g, int objects) : game(g), varStore(400, 0)
 {
@@ -32,6 +51,13 @@ World::World(int g, int objects) : game(g), varStore(400, 0)
     lifeStepLimit = 10000;
     currentLifeNum = -1;
     skippedVarLife = -1;
+    s_savedHooks = frameStepHooks;
+    frameStepHooks = FrameStepHooks{fakeStartFrame, nullptr, nullptr};
+    fakeFrameTicks = 1;
+    onFakeFrame = nullptr;
+    fakeFrameCount = 0;
+    key = 0;
+    Click = 0;
     addActor(0, 0);
     currentActor = &actorTable[0];
     currentActorIndex = 0;
@@ -39,6 +65,8 @@ World::World(int g, int objects) : game(g), varStore(400, 0)
 
 World::~World()
 {
+    frameStepHooks = s_savedHooks;
+    onFakeFrame = nullptr;
     vars = nullptr;
     varsSize = 0;
 }

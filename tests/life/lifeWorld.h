@@ -32,6 +32,12 @@ struct World {
     std::vector<int16_t> varStore;
 };
 
+// The fake frame step every World installs: nextFrame credits
+// fakeFrameTicks ticks and then calls onFakeFrame (scripted input), when set.
+extern int fakeFrameTicks;
+extern void (*onFakeFrame)(int frameNumber);
+extern int fakeFrameCount;
+
 // Value and words consumed by one evaluator operand read from `words`.
 struct Eval {
     int32_t value;

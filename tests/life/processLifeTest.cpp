@@ -286,9 +286,9 @@ TEST(ProcessLife, ChecksBodiesAndAnimations)
         const char* line;
     };
     const Case cases[] = {
-        {"BODY #0", 1, -1, 0, 1, -1, 0, nullptr},
+        {"BODY #1", 1, -1, 0, 1, -1, 0, nullptr},
         {"BODY #0", 0, -1, 0, -1, -1, 0, "[LIFE] Body 0 not found (life 12, object 0): object hidden\n"},
-        {"BODY #0", 6000, -1, 0, -1, -1, 0, "[LIFE] Body 6000 not found"},
+        {"BODY #6000", 6000, -1, 0, -1, -1, 0, "[LIFE] Body 6000 not found"},
         {"ANIM_ONCE 0, 0", -1, 0, 5, -1, 0, 2, "[LIFE] Frame 5 past the end of animation 0 (life 12, object 0): last frame used\n"},
         {"ANIM_REPEAT 0", -1, 0, 1, -1, 0, 1, nullptr},
         {"ANIM_ALL_ONCE 0, 0", -1, 1, 0, -1, -1, 0, "[LIFE] Animation 1 not found (life 12, object 0): animation stopped\n"},
