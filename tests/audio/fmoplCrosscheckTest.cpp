@@ -248,12 +248,12 @@ TEST(fmoplCrosscheckTest, PitchEnvelopeAndLevelMatchTheCycleAccurateChip)
         if (p.checkPitch) {
             double a = peakHz(ours, 4000), b = peakHz(ref, 4000);
             EXPECT_NEAR(a, b, b * 0.005) << "peak Hz";
-
         }
         double ra = rms(ours, 0, ours.size()), rb = rms(ref, 0, ref.size());
         printf("%s: %.2f Hz vs %.2f Hz, RMS %.1f vs %.1f\n", p.name, peakHz(ours, 4000), peakHz(ref, 4000), ra, rb);
-        if (p.checkLevel)
+        if (p.checkLevel) {
             EXPECT_NEAR(ra, rb, rb * 0.05) << "overall RMS";
+        }
         std::vector<double> ea = envelope(ours), eb = envelope(ref);
         for (double fraction : {0.5, 0.9}) {
             int ta = crossing(ea, fraction, false), tb = crossing(eb, fraction, false);
