@@ -8,7 +8,12 @@ function(vrex_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   vrex_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vrexFixtures vrexTestMain GTest::gtest GTest::gmock)
-  set(labels unit ${T_LABELS})
+  # One label per executable: discovered tests take a single label value
+  # (a list would reach ctest cut at its first item).
+  set(labels unit)
+  if(T_LABELS)
+    list(GET T_LABELS 0 labels)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
