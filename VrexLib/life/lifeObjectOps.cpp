@@ -178,7 +178,7 @@ void cameraTargetOpcode(int32_t o)
 void light(int32_t n)
 {
     const int32_t state = 2 - 2 * n;
-    if (gameId == 0 && readLifeCVar(cvarIndexOf(12)) != 0)
+    if (gameId == 0 && hasCVar(12) && readLifeCVar(cvarIndexOf(12)) != 0)
         return;
     if (state == roomLight)
         return;
