@@ -266,4 +266,45 @@ TEST(LifeObjectOps, EscInTheThirdGamesIntroEndsTheScript)
     gameOver = 0;
 }
 
+TEST(LifeObjectOps, LaterGameRawCodes)
+{
+    World world(2);
+    // raw 28 FOUND 3; raw 118 REP_SAMPLE_N_TIME (no effect, nothing read); raw 18 VAR.
+    const std::string log = world.runBytes(fx::lifeWords({28, 3, 118, 18, 4, -1, 6, 12}));
+    EXPECT_NE(log.find("object 3"), std::string::npos) << log;
+    EXPECT_NE(log.find("[LIFE] Unknown opcode 76 in processLife\n"), std::string::npos) << log;
+    EXPECT_EQ(world.varStore[4], 6);
+}
+
+TEST(LifeObjectOps, HybridAnimationsAndBodyResetWithoutData)
+{
+    World world(2);
+    Actor& a = actorTable[0];
+    a.flags = 0x41;
+    a.FRAME = 4;
+    const std::string log = world.run("ANIM_HYBRIDE_ONCE 3, 1; END");
+    EXPECT_EQ(a.ANIM, 3);
+    EXPECT_EQ(a.BODY, 1);
+    EXPECT_EQ(a.FRAME, 0);
+    EXPECT_EQ(a.numFrames, 0);
+    EXPECT_EQ(a.flags, 0);
+    EXPECT_NE(log.find("[LIFE] Sprite set 3 has no sequence 1"), std::string::npos) << log;
+
+    a = Actor{};
+    a.worldObjIndex = 0;
+    cameraSetupNeeded = 0;
+    world.run("BODY_RESET #8, #9; END");
+    EXPECT_EQ(a.BODY, 8);
+    EXPECT_EQ(worldObj[0].BODY, 8);
+    EXPECT_EQ(worldObj[0].ANIM, 9);
+    EXPECT_EQ(cameraSetupNeeded, 1);
+
+    a.flags = 1;   // animated, but no animation or body to pose: logged, still asked
+    a.ANIM = 2;
+    const std::string reset = world.run("BODY_RESET #8, #9; END");
+    EXPECT_NE(reset.find("[LIFE] BODY_RESET: animation 2 or body 8 not found"), std::string::npos) << reset;
+    EXPECT_EQ(a.newAnim, 9);
+    EXPECT_EQ(a.newAnimType, 4);
+}
+
 } // namespace
