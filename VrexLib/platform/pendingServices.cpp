@@ -22,6 +22,7 @@
 #include "render/draw2d.h"
 #include "render/font.h"
 #include "render/frame.h"
+#include "render/rotate.h"
 #include "render/screenEffects.h"
 #include "render/spriteSet.h"
 #include "world/gameFlow.h"
@@ -105,6 +106,7 @@ int16_t roomLightChanged = 0;
 int16_t shakeAmplitude = 0;
 int16_t waterEffect = 0;
 void updateAnimLatch(int32_t, bool) {}
+void setPendingAnimLatch(int32_t, int32_t) {}
 uint8_t frameJoyD = 0;
 uint8_t frameClick = 0;
 uint32_t action = 0;
@@ -117,52 +119,18 @@ bool hasLatchedEndFrame(int32_t) { return false; }
 void setFixedColors(uint8_t*) {}
 void applyDifficultyToHeroLife() {}
 
-// --- World: collisions ---
-int32_t isPointInCameraZone(int32_t x1, int32_t x2, int32_t z1, int32_t z2, const CameraView& view)
-{
-    const int32_t px = (x1 + x2) / 2;
-    const int32_t pz = (z1 + z2) / 2;
-    // 32-bit arithmetic that wraps, as the games' own.
-    auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
-    auto mul = [&](int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); };
-    auto sub = [&](int32_t a, int32_t b) { return wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); };
-    for (const std::vector<ZonePoint>& poly : view.zones) {
-        bool right = false, left = false;
-        for (size_t k = 0; k + 1 < poly.size(); ++k) {
-            const int32_t a = poly[k].x - poly[k + 1].x;
-            const int32_t b = poly[k].z - poly[k + 1].z;
-            const int32_t u = px - poly[k].x;
-            const int32_t v = pz - poly[k].z;
-            const int32_t c = sub(mul(u, b), mul(a, v));
-            for (int32_t K : {10000, -10000}) {
-                int32_t d = sub(mul(K, b), mul(a, v));
-                if (d == 0)
-                    continue;
-                int32_t n1 = c, n2 = sub(0, mul(K, v));
-                if (d < 0) {
-                    d = sub(0, d);
-                    n1 = sub(0, n1);
-                    n2 = sub(0, n2);
-                }
-                if (n1 >= 0 && n2 >= 0 && d >= n1 && d >= n2)
-                    (K > 0 ? right : left) = true;
-            }
-        }
-        if (right && left)
-            return 1;
-    }
-    return 0;
-}
-void moveBoxBetweenRooms(Zv&, int32_t, int32_t) {}
-int32_t findHardCollisions(const Zv*, const Room*) { return 0; }
-int32_t findOverlappingActor(int32_t) { return -1; }
-
 // --- World: objects ---
 int32_t moveStep[3] = {0, 0, 0};
-void setMoveStep(int32_t x, int32_t z, int32_t)
+void setMoveStep(int32_t x, int32_t z, int32_t angle)
 {
-    moveStep[0] = x;
-    moveStep[2] = z;
+    rotatePoint2D(angle, x, z, moveStep[2], moveStep[0]);
+}
+void setActorStillFlags(int32_t slot)
+{
+    if (slot < 0 || slot >= kActorSlotCount)
+        return;
+    Actor& a = actorTable[slot];
+    a.flags = static_cast<uint16_t>((a.flags & ~kActorAnimated) | kActorAnimStopped | kActorStill);
 }
 
 // --- World: messages ---
@@ -176,9 +144,7 @@ int16_t inHand[2] = {-1, -1};
 int16_t inventory[2][kInventorySize] = {};
 int16_t inventoryAllowed = 1;
 int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
-
-// --- World: keyframe animation ---
-int32_t setAnimKeyframe(int32_t, Anim&, Body&) { return 0; }
+void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject(%d, %d)\n", object, mode); }
 
 // --- World: actor actions ---
 void hit(int32_t anim, int32_t frame, int32_t group, int32_t box, int32_t force, int32_t next)

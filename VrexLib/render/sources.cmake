@@ -2,4 +2,5 @@ set(VREX_RENDER_SOURCES
   frame.cpp
   shaders.cpp
   services.cpp
+  rotate.cpp
 )

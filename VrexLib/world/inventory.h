@@ -12,3 +12,6 @@ extern int16_t inventoryAllowed;                  // 1: the player may open the 
 
 // Entries each list may hold: 30 in the first game and Vethra, 50 after.
 int32_t getInventoryCapacity();
+
+// The found-object screen for a world object (mode 0: found by touch).
+void foundObject(int32_t object, int32_t mode);

@@ -15,6 +15,8 @@ extern int16_t waterEffect;        // WATER of the life scripts
 
 // Second game: the per-slot animation latch; reset when a slot is filled.
 void updateAnimLatch(int32_t slot, bool reset);
+// Second game: the follower an ended animation asked for.
+void setPendingAnimLatch(int32_t slot, int32_t anim);
 
 // Second game: ANIM as latched at the actor's last END_ANIM, -1 for a slot
 // outside 0..49; END_ANIM / END_FRAME happened since its script last ran.

@@ -7,4 +7,7 @@ set(VREX_WORLD_SOURCES
   camera.cpp
   actors.cpp
   sineTable.cpp
+  animation.cpp
+  collision.cpp
+  track.cpp
 )

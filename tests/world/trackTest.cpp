@@ -1,0 +1,295 @@
+#include "world/track.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/support.h"
+#include "world/animation.h"
+#include "world/collision.h"
+#include "world/gameTime.h"
+#include "world/mainLoop.h"
+#include "worldTestSupport.h"
+
+namespace {
+
+class Track : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        rooms.assign(2, Room{});
+        rooms[1].x = 100;
+        worldObj.assign(2, WorldObj{});
+        // A cache miss runs in a timer freeze, which puts tickCounter back.
+        tickCounter = gameTimer = 1000;
+        frameTicks = 1;
+        frameJoyD = 0;
+        halfTurnActor = -1;
+        halfTurnLatched = 0;
+        lastForwardTime = 0;
+        for (uint32_t& t : lastGatedMacroTime)
+            t = 0;
+        actorTable[0].worldObjIndex = 0;
+        worldObj[0].actorIndex = 0;
+        currentActor = &actorTable[0];
+        currentActorIndex = 0;
+    }
+    void TearDown() override
+    {
+        delete trackHqrCache;
+        trackHqrCache = nullptr;
+        WorldTest::TearDown();
+    }
+    void tracks(const std::vector<std::vector<int16_t>>& list)
+    {
+        std::vector<fx::Bytes> entries;
+        for (const auto& words : list)
+            entries.push_back(fx::makeTrack(words));
+        fx::writeTracks(data, entries);
+        delete trackHqrCache;
+        trackHqrCache = createHqrCache("LISTTRAK", 20000);
+    }
+    Actor& hero() { return actorTable[0]; }
+};
+
+TEST_F(Track, TurnDirection)
+{
+    struct Case {
+        int32_t tx, tz, beta, dir;
+    };
+    const Case cases[] = {{0, -1000, 0, 0}, {1000, -1000, 0, -1}, {-1000, -1000, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tx << "," << c.tz);
+        EXPECT_EQ(getTurnDirection(0, 0, c.beta, c.tx, c.tz), c.dir);
+    }
+}
+
+TEST_F(Track, ForwardWalksAndAQuickRepressRuns)
+{
+    hero().trackMode = kTrackManual;
+    frameJoyD = 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, 4);
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, 4);   // held: walks
+    frameJoyD = 0;
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, 0);
+    frameJoyD = 1;
+    gameTimer += 8;
+    processTrack();
+    EXPECT_EQ(hero().speed, 5);
+    frameJoyD = 1 | 2;
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, -1);
+}
+
+TEST_F(Track, HalfTurnRunsOnceWhateverTheInput)
+{
+    hero().trackMode = kTrackManual;
+    hero().BETA = 100;
+    frameJoyD = 0x02 | 0x40;
+    for (int i = 0; i < 30; ++i) {
+        processTrack();
+        if (i == 5)
+            frameJoyD = 0;   // released and pressed again during the turn
+        if (i == 6)
+            frameJoyD = 0x02 | 0x40;
+        gameTimer += 1;
+        if (i < 17) {
+            EXPECT_EQ(hero().speed, 0);
+        }
+    }
+    EXPECT_EQ(hero().BETA, (100 - 512) & 1023);
+}
+
+TEST_F(Track, QuarterTurnRamps)
+{
+    struct Case {
+        int16_t speed;
+        uint32_t ticks;
+    };
+    for (const Case c : {Case{4, 40}, Case{0, 20}}) {
+        SCOPED_TRACE(c.speed);
+        hero().BETA = 0;
+        hero().rotateDir = 0;
+        hero().rotate = {};
+        hero().speed = c.speed;
+        frameJoyD = 4;
+        manualRotate(40);
+        gameTimer += c.ticks - 1;
+        manualRotate(40);
+        EXPECT_NE(hero().BETA, 256);
+        gameTimer += 2;
+        manualRotate(40);
+        EXPECT_EQ(hero().BETA, 256);
+    }
+}
+
+TEST_F(Track, WalkGotoEndInTheFirstGame)
+{
+    tracks({{5, 1, 0, 0, -1000, 2}});
+    setTrackMode(kTrackScript, 0);
+    processTrack();
+    EXPECT_EQ(hero().speed, 4);
+    EXPECT_EQ(hero().positionInTrack, 1);
+    processTrack();
+    EXPECT_EQ(hero().positionInTrack, 1);   // 1000 away
+    hero().roomZ = -700;   // within 400
+    processTrack();
+    EXPECT_EQ(hero().positionInTrack, 5);
+    processTrack();
+    EXPECT_EQ(hero().trackMode, kTrackNone);
+    EXPECT_EQ(hero().speed, 0);
+    EXPECT_EQ(hero().NUM_TRACK, -1);
+}
+
+TEST_F(Track, LaterGamesRenumberTheMacros)
+{
+    selectGame(2);
+    rooms.assign(2, Room{});
+    actorTable[0].worldObjIndex = 0;
+    tracks({{5}, {6, 256}, {9}});
+    setTrackMode(kTrackScript, 0);
+    hero().speed = 4;
+    processTrack();
+    EXPECT_EQ(hero().speed, 0);   // HOLD
+    EXPECT_EQ(hero().positionInTrack, 0);
+
+    setTrackMode(kTrackScript, 1);
+    for (int i = 0; i < 130 && hero().positionInTrack == 0; ++i) {
+        processTrack();
+        gameTimer += 1;
+    }
+    EXPECT_EQ(hero().BETA, 256);
+    EXPECT_EQ(hero().positionInTrack, 2);
+
+    fx::LogCapture log;
+    setTrackMode(kTrackScript, 2);
+    processTrack();
+    EXPECT_TRUE(log.contains("[TRACK] Unknown track macro C\n"));
+    EXPECT_EQ(hero().positionInTrack, 0);
+}
+
+TEST_F(Track, ThirdGameGatesMarkAndEnd)
+{
+    selectGame(3);
+    rooms.assign(1, Room{});
+    actorTable[0].worldObjIndex = 0;
+    tracks({{4, 7, 2}});
+    setTrackMode(kTrackScript, 0);
+    processTrack();
+    EXPECT_EQ(hero().MARK, 7);
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().trackMode, kTrackScript);   // END waits
+    gameTimer += 4;
+    processTrack();
+    EXPECT_EQ(hero().trackMode, kTrackNone);
+}
+
+TEST_F(Track, Goto3dEndsWithin100Units)
+{
+    tracks({{15, 0, 0, 100, 0, 30}, {15, 0, 0, 101, 0, 30}});
+    setTrackMode(kTrackScript, 0);
+    processTrack();
+    EXPECT_EQ(hero().positionInTrack, 6);
+    setTrackMode(kTrackScript, 1);
+    processTrack();
+    EXPECT_EQ(hero().positionInTrack, 0);
+    EXPECT_EQ(hero().yMove.to, 101);
+}
+
+TEST_F(Track, StairsWithTheStoredXHoldTheStoredHeight)
+{
+    worldObj[0].x = 0;
+    worldObj[0].y = -500;
+    hero().ROOM_Y = hero().worldY = -500;
+    tracks({{17, 0, 0, 1000}});
+    setTrackMode(kTrackScript, 0);
+    for (int i = 0; i < 3; ++i) {
+        processTrack();
+        EXPECT_EQ(hero().worldY, -500);
+        EXPECT_EQ(hero().positionInTrack, 0);
+    }
+}
+
+TEST_F(Track, BadIndexesStopTheTrack)
+{
+    tracks({{0, 9, 0, 0, 0}, {1, 0}, {3}});
+    struct Case {
+        const char* name;
+        int16_t track, position;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"room", 0, 0, "room 9 of track 0"},
+        {"operands", 1, 0, "runs past its 2 words"},
+        {"position", 2, 5, "position 5 outside track 2"},
+        {"track", 7, 0, "track 7 cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::LogCapture log;
+        setTrackMode(kTrackScript, c.track);
+        hero().positionInTrack = c.position;
+        processTrack();
+        EXPECT_EQ(hero().trackMode, kTrackNone);
+        EXPECT_TRUE(log.contains(c.line)) << log.text();
+    }
+}
+
+TEST_F(Track, FollowEndsWhenTheObjectLeavesTheSlots)
+{
+    worldObj[1].actorIndex = -1;
+    setTrackMode(kTrackFollow, 1);
+    hero().speed = 4;
+    processTrack();
+    EXPECT_EQ(hero().trackMode, kTrackNone);
+    EXPECT_EQ(hero().speed, 0);
+}
+
+// A track actor walks to its point and stops; the hero walks through a zone
+// into the next room. Driven tick by tick without a window.
+TEST_F(Track, ActorsWalkToTheirEnds)
+{
+    rooms[0].sceneZones = {{{-100, 100, -100, 100, 3, 100}, 0, 1}};
+    // Movers without an animation step against their facing; BACKWARD
+    // walks the walker toward a point ahead of it.
+    tracks({{8, 1, 0, 0, -410, 2}});
+    Actor& walker = actorTable[1];
+    walker.worldObjIndex = 1;
+    walker.ROOM = 0;
+    walker.ZV = {-2000, -1900, -10, 0, -10, 10};
+    currentActor = &walker;
+    currentActorIndex = 1;
+    setTrackMode(kTrackScript, 0);
+
+    hero().trackMode = kTrackManual;
+    hero().flags = kActorTestZones;
+    hero().ZV = {-10, 10, -10, 0, -10, 10};
+    cameraTargetActor = 0;
+    frameJoyD = 1;
+    bool walkerEnded = false, heroMoved = false;
+    for (int tick = 0; tick < 600 && !(walkerEnded && heroMoved); ++tick) {
+        gameTimer += 1;
+        for (int slot : {0, 1}) {
+            currentActor = &actorTable[slot];
+            currentActorIndex = slot;
+            processTrack();
+            updateActorAnimation();
+            if (actorTable[slot].flags & kActorTestZones)
+                processActorZones();
+        }
+        walkerEnded = walker.trackMode == kTrackNone;
+        heroMoved = hero().ROOM == 1;
+    }
+    EXPECT_TRUE(walkerEnded);
+    EXPECT_EQ(walker.speed, 0);
+    EXPECT_TRUE(heroMoved);
+    EXPECT_EQ(roomChangeRequested, 1);
+}
+
+} // namespace
