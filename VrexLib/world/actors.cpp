@@ -442,14 +442,14 @@ void updateRoomActors()
             keep = false;
         else if (a.LIFE == -1)
             keep = isLinkedRoom(a.ROOM);
-        else if (a.lifeMode == 0)
-            keep = true;
+        else if (a.lifeMode == -1)
+            keep = false;
         else if (a.lifeMode == 1)
             keep = a.ROOM == currentRoom;
         else if (a.lifeMode == 2)
             keep = isLinkedRoom(a.ROOM);
         else
-            keep = true;   // other values: left to the creation rule's object
+            keep = true;   // 0 floor-wide; 3 and above as the creation rule has them
         if (!keep)
             removeActor(s);
     }

@@ -220,6 +220,12 @@ TEST_F(ActorsTest, RoomActorsOfTheFirstGames)
     EXPECT_EQ(worldObj[2].actorIndex, -1);
     EXPECT_EQ(worldObj[4].actorIndex, -1);
 
+    // A script that sets lifeMode -1 takes the actor out at the next pass.
+    actorTable[0].lifeMode = -1;
+    updateRoomActors();
+    EXPECT_EQ(worldObj[0].actorIndex, -1);
+    EXPECT_EQ(worldObj[0].lifeMode, -1);
+
     // A floor change removes every actor of the old floor.
     currentFloor = 3;
     updateRoomActors();
