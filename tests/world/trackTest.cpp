@@ -292,4 +292,35 @@ TEST_F(Track, ActorsWalkToTheirEnds)
     EXPECT_EQ(roomChangeRequested, 1);
 }
 
+// The small fixture world read from its files: the hero, walking on the
+// forward input, crosses room 0's zone into room 1 and the room follows.
+TEST_F(Track, HeroWalksIntoTheNextRoomOfTheSmallWorld)
+{
+    enterFloor(fx::smallWorld(0).floor);
+    ASSERT_EQ(rooms.size(), 3u);
+    Actor& h = hero();
+    h.trackMode = kTrackManual;
+    h.flags = kActorTestZones;
+    h.testCol = 1;
+    h.BETA = 768;   // facing +X
+    h.roomX = h.worldX = 430;
+    h.ZV = {400, 460, -1000, 0, -30, 30};
+    cameraTargetActor = 0;
+    roomChangeRequested = 0;
+    frameJoyD = 1;
+    for (int tick = 0; tick < 200 && roomChangeRequested == 0; ++tick) {
+        gameTimer += 1;
+        currentActor = &h;
+        currentActorIndex = 0;
+        processTrack();
+        updateActorAnimation();
+        processActorZones();
+    }
+    ASSERT_EQ(roomChangeRequested, 1);
+    EXPECT_EQ(h.ROOM, 1);
+    EXPECT_LT(h.roomX, -500);   // room 1's frame: 1000 units on
+    ChangeSalle(newRoom);
+    EXPECT_EQ(currentRoom, 1);
+}
+
 } // namespace
