@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/support.h"
+#include "render/rotate.h"
 #include "world/animation.h"
 #include "world/collision.h"
 #include "world/gameTime.h"
+#include "world/interpolated.h"
 #include "world/mainLoop.h"
 #include "worldTestSupport.h"
 
@@ -321,6 +323,69 @@ TEST_F(Track, HeroWalksIntoTheNextRoomOfTheSmallWorld)
     EXPECT_LT(h.roomX, -500);   // room 1's frame: 1000 units on
     ChangeSalle(newRoom);
     EXPECT_EQ(currentRoom, 1);
+}
+
+TEST(Rotate, PointsTurnInTheGamesFixedPoint)
+{
+    struct Case {
+        int32_t angle, x, z, rotatedX, rotatedZ;
+    };
+    const Case cases[] = {
+        {0, 1000, 0, 1000, 0},      // exactly 0: unchanged
+        {256, 1000, 0, 0, 999},     // a quarter turn loses the last unit
+        {1024, 1000, 0, 999, 0},    // a full turn is not 0: entry 0 of the table is 4
+        {768, 0, 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        int32_t rz = 0, rx = 0;
+        rotatePoint2D(c.angle, c.x, c.z, rz, rx);
+        EXPECT_EQ(rx, c.rotatedX);
+        EXPECT_EQ(rz, c.rotatedZ);
+    }
+}
+
+TEST_F(Track, WarpOfTheCameraTargetAsksForTheRoom)
+{
+    tracks({{0, 1, 10, -20, 30}});
+    cameraTargetActor = 0;
+    roomChangeRequested = 0;
+    currentRoom = 0;
+    hero().ZV = {-5, 5, -10, 0, -5, 5};
+    setTrackMode(kTrackScript, 0);
+    processTrack();
+    EXPECT_EQ(hero().ROOM, 1);
+    EXPECT_EQ(roomChangeRequested, 1);
+    EXPECT_EQ(newRoom, 1);
+    EXPECT_EQ(hero().roomX, 10);
+    EXPECT_EQ(hero().ZV.x1, 5);
+    EXPECT_EQ(hero().ZV.y2, -20);
+    EXPECT_EQ(hero().worldX, 10 + 1000);   // carried into the current room's frame
+    EXPECT_EQ(hero().positionInTrack, 5);
+}
+
+TEST_F(Track, OnlyThePlayerTakesObjectsOnTouch)
+{
+    for (int16_t mode : {kTrackManual, kTrackNone}) {
+        SCOPED_TRACE(mode);
+        Actor& h = hero();
+        h.trackMode = mode;
+        h.speed = 4;
+        h.BETA = 0;
+        h.stepZ = 0;
+        h.ZV = {-10, 10, -10, 0, -10, 10};
+        initInterpolatedValue(4, 4, 1, h.speedChange);
+        Actor& item = actorTable[1];
+        item = Actor{};
+        item.worldObjIndex = 1;
+        item.flags = kActorTakenOnTouch;
+        item.ZV = {-10, 10, -10, 0, 12, 20};
+        fx::LogCapture log;
+        gameTimer += 1;
+        updateActorAnimation();
+        EXPECT_EQ(log.contains("foundObject(1, 0)"), mode == kTrackManual);
+        EXPECT_EQ(item.COL_BY, 0);
+    }
 }
 
 } // namespace
