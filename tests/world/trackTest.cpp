@@ -388,4 +388,24 @@ TEST_F(Track, OnlyThePlayerTakesObjectsOnTouch)
     }
 }
 
+TEST_F(Track, StickTurnsAtMost24UnitsATick)
+{
+    hero().trackMode = kTrackManual;
+    stickHeadingActive = true;
+    stickHeadingActor = 0;
+    stickHeading = 300;
+    lastStickTurnTime = gameTimer - 10;   // a long gap counts as 6 ticks
+    EXPECT_TRUE(turnTowardStickHeading());
+    EXPECT_EQ(hero().BETA, 144);
+    EXPECT_EQ(hero().rotateDir, 1);
+    gameTimer += 1;
+    stickHeading = 160;
+    EXPECT_TRUE(turnTowardStickHeading());
+    EXPECT_EQ(hero().BETA, 160);
+    EXPECT_EQ(hero().rotateDir, 0);
+    stickHeadingActor = 1;
+    EXPECT_FALSE(turnTowardStickHeading());
+    stickHeadingActive = false;
+}
+
 } // namespace
