@@ -144,7 +144,7 @@ int16_t inHand[2] = {-1, -1};
 int16_t inventory[2][kInventorySize] = {};
 int16_t inventoryAllowed = 1;
 int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
-void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject(%d, %d)\n", object, mode); }
+void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject: object %d, mode %d\n", object, mode); }
 
 // --- World: actor actions ---
 void hit(int32_t anim, int32_t frame, int32_t group, int32_t box, int32_t force, int32_t next)

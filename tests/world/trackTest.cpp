@@ -383,7 +383,7 @@ TEST_F(Track, OnlyThePlayerTakesObjectsOnTouch)
         fx::LogCapture log;
         gameTimer += 1;
         updateActorAnimation();
-        EXPECT_EQ(log.contains("foundObject(1, 0)"), mode == kTrackManual);
+        EXPECT_EQ(log.contains("foundObject: object 1, mode 0"), mode == kTrackManual);
         EXPECT_EQ(item.COL_BY, 0);
     }
 }
