@@ -105,6 +105,29 @@ TEST_F(Animation, ShortKeyframeReachedAtOnceEvenWhenSmoothing)
     EXPECT_EQ(animStepZ, -100);
 }
 
+TEST_F(Animation, PoseSmoothingCurvesThroughTheNeighbours)
+{
+    Anim anim;
+    anim.numFrames = 3;
+    anim.numBones = 1;
+    anim.frames.resize(3);
+    const int16_t xs[3] = {0, 100, 400};
+    for (int f = 0; f < 3; ++f) {
+        anim.frames[f].duration = 10;
+        anim.frames[f].bones = {AnimBone{1, xs[f], 0, 0, {}}};
+    }
+    for (bool smoothing : {false, true}) {
+        SCOPED_TRACE(smoothing);
+        gameConfig.poseSmoothing = smoothing;
+        Body body = bonedBody();
+        setAnimKeyframe(1, anim, body);
+        gameTimer += 5;
+        interpolateAnimKeyframe(2, anim, body);
+        // Catmull-Rom through 0, 100, 400, 400 at one half: 256.25.
+        EXPECT_EQ(body.bones[0].transformX, smoothing ? 256 : 250);
+    }
+}
+
 TEST_F(Animation, SmoothingHelpers)
 {
     EXPECT_FLOAT_EQ(catmullRom(0, 0, 10, 10, 0.5f), 5.0f);
