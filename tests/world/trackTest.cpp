@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/support.h"
+#include "platform/input.h"
 #include "render/rotate.h"
 #include "world/animation.h"
 #include "world/collision.h"
@@ -406,6 +407,41 @@ TEST_F(Track, StickTurnsAtMost24UnitsATick)
     stickHeadingActor = 1;
     EXPECT_FALSE(turnTowardStickHeading());
     stickHeadingActive = false;
+}
+
+// A camera above and 2000 units back along Z, without turns: the stick
+// pushed right asks for a heading walking along +X.
+TEST_F(Track, StickHeadingTurnsThenWalks)
+{
+    cameraAngles = {};
+    cameraPosition = {0, -1000, -2000};
+    projection = {160, 100, 0, 300, 250};
+    int32_t heading = -1;
+    ASSERT_TRUE(findStickHeading(1.0f, 0.0f, heading));
+    EXPECT_EQ(heading, 256);
+
+    AnalogStickState& stick = getAnalogStickState();
+    stick = {true, 1.0f, 0.0f, 0};
+    hero().trackMode = kTrackManual;
+    cameraTargetActor = 0;
+    frameClick = 0;
+    struct Step {
+        int16_t beta;
+        uint8_t bits;
+    };
+    // Off by 256: turn on the spot; within 128: walk; then walking holds
+    // up to 384 away.
+    for (const Step& step : {Step{0, 4}, Step{200, 1}, Step{0, 1}, Step{1023 - 200, 4}}) {
+        SCOPED_TRACE(step.beta);
+        hero().BETA = step.beta;
+        frameJoyD = 0;
+        updateStickHeading();
+        EXPECT_TRUE(stickHeadingActive);
+        EXPECT_EQ(frameJoyD & 0x0F, step.bits);
+    }
+    stick = {};
+    updateStickHeading();
+    EXPECT_FALSE(stickHeadingActive);
 }
 
 } // namespace
