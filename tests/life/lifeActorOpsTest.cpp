@@ -398,10 +398,12 @@ TEST(LifeActorOps, StageRequestsTheRoomOrTheFloorForTheCameraActor)
         world.run("STAGE " + std::to_string(c.stage) + ", " + std::to_string(c.room) + ", 1, 2, 3; END");
         EXPECT_EQ(roomChangeRequested, c.roomChange);
         EXPECT_EQ(floorChangeRequested, c.floorChange);
-        if (c.floorChange)
+        if (c.floorChange) {
             EXPECT_EQ(newFloor, c.stage);
-        if (c.roomChange || c.floorChange)
+        }
+        if (c.roomChange || c.floorChange) {
             EXPECT_EQ(newRoom, c.room);
+        }
     }
 }
 

@@ -95,10 +95,12 @@ TEST(LifeObjectOps, CameraTargetRequestsTheRoomOrTheFloor)
         EXPECT_EQ(cameraTargetActor, c.targetActor);
         EXPECT_EQ(roomChangeRequested, c.roomChange);
         EXPECT_EQ(floorChangeRequested, c.floorChange);
-        if (c.floorChange)
+        if (c.floorChange) {
             EXPECT_EQ(newFloor, c.stage);
-        if (c.roomChange || c.floorChange)
+        }
+        if (c.roomChange || c.floorChange) {
             EXPECT_EQ(newRoom, c.room);
+        }
     }
     roomChangeRequested = floorChangeRequested = 0;
     cameraTarget = cameraTargetActor = -1;
