@@ -444,4 +444,48 @@ TEST_F(Track, StickHeadingTurnsThenWalks)
     EXPECT_FALSE(stickHeadingActive);
 }
 
+// Vethra's small world from its files, frame by frame: the hero, animated by
+// its own keyframes and walking on the forward input, crosses room 0's zone;
+// after the first game the room and camera change at once.
+TEST_F(WorldTest, HeroWalksIntoTheNextRoomAndTheCameraFollows)
+{
+    selectGame(1);
+    fx::writeSmallWorld(data, 1);
+    loadWorldData();
+    resetGameState();
+    loadFloor(0);
+    currentCamera = -1;
+    ChangeSalle(0);
+    cameraTarget = 0;
+    chosenCamera = 0;
+    cameraSetupNeeded = 2;
+    setupCamera();
+    ASSERT_GE(cameraTargetActor, 0);
+    const int32_t slot = cameraTargetActor;
+    Actor& hero = actorTable[slot];
+    hero.trackMode = kTrackManual;
+    hero.flags |= kActorTestZones;
+    hero.BETA = 256;   // the walk's keyframes step along -Z: facing +X
+    const int32_t shift = 430 - hero.roomX;
+    hero.roomX = static_cast<int16_t>(hero.roomX + shift);
+    hero.worldX = static_cast<int16_t>(hero.worldX + shift);
+    hero.ZV.x1 += shift;
+    hero.ZV.x2 += shift;
+    frameJoyD = 1;
+    for (int tick = 0; tick < 300 && currentRoom == 0; ++tick) {
+        gameTimer += 1;
+        frameTicks = 1;
+        currentActor = &actorTable[slot];
+        currentActorIndex = slot;
+        processTrack();
+        if (hero.flags & kActorAnimated)
+            updateActorAnimation();
+        processActorZones();
+    }
+    EXPECT_EQ(currentRoom, 1) << hero.roomX;
+    EXPECT_EQ(hero.ROOM, 1);
+    EXPECT_EQ(currentActor, &hero);   // put back around the room change
+    EXPECT_LT(hero.roomX, -500);
+}
+
 } // namespace
