@@ -84,10 +84,6 @@ void runFirstGameFlow() { printf("[MAIN] Start sequence not built yet: first gam
 void runVethraFlow() { printf("[MAIN] Start sequence not built yet: Vethra\n"); }
 void runSecondGameFlow() { printf("[MAIN] Start sequence not built yet: second game\n"); }
 void runThirdGameFlow() { printf("[MAIN] Start sequence not built yet: third game\n"); }
-void startGame(int32_t floor, int32_t room, int32_t mode)
-{
-    printf("[MAIN] Start sequence not built yet: startGame(%d, %d, %d)\n", floor, room, mode);
-}
 
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
@@ -101,19 +97,16 @@ void playMusic(int32_t n) { currentMusic = static_cast<int16_t>(n); }
 int32_t musicControl(int32_t, int32_t) { return -1; }
 
 // --- World: main loop ---
-int16_t roomLight = 0;
-int16_t roomLightChanged = 0;
-int16_t shakeAmplitude = 0;
-int16_t waterEffect = 0;
-void updateAnimLatch(int32_t, bool) {}
-void setPendingAnimLatch(int32_t, int32_t) {}
-uint8_t frameJoyD = 0;
-uint8_t frameClick = 0;
-uint32_t action = 0;
-int16_t gameOver = 0;
-int32_t getLatchedAnim(int32_t) { return -1; }
-bool hasLatchedEndAnim(int32_t) { return false; }
-bool hasLatchedEndFrame(int32_t) { return false; }
+// Services the main loop calls that their areas have not built yet.
+void processActorAction() {}
+void advanceSpriteActorAnim() {}
+void sortDrawOrder() {}
+void drawScene(int32_t) {}
+bool isMusicFinished() { return false; }
+void clearSaveExtraData() {}
+void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
+void runFoundLife(int32_t) {}
+void showMap() { printf("[STANDIN] showMap()\n"); }
 
 // --- World: third-game rules ---
 void setFixedColors(uint8_t*) {}

@@ -10,4 +10,6 @@ set(VREX_WORLD_SOURCES
   animation.cpp
   collision.cpp
   track.cpp
+  mainLoop.cpp
+  gameFlow.cpp
 )
