@@ -99,8 +99,13 @@ int32_t creditFrameTicks(uint64_t nowNs)
     return static_cast<int32_t>(ticks);
 }
 
+int32_t (*headlessStartFrame)() = nullptr;
+void (*headlessEndFrame)() = nullptr;
+
 int32_t osystem_startFrame()
 {
+    if (headlessStartFrame)
+        return headlessStartFrame();
     SDL_WaitSemaphore(frameGoSemaphore);
     beginPlatformFrame();
     beginRenderFrame();
@@ -109,6 +114,10 @@ int32_t osystem_startFrame()
 
 void osystem_endFrame()
 {
+    if (headlessEndFrame) {
+        headlessEndFrame();
+        return;
+    }
     flushBatches();
     composeUiLayer();
     finishFrame();

@@ -37,3 +37,8 @@ int32_t creditFrameTicks(uint64_t nowNs);
 // Test seam: when set, the game thread runs this in place of the game's start
 // sequence (after all of its start-up steps).
 extern int32_t (*gameFlowOverride)();
+
+// Headless frame back end (harness): when set, the frame hand-off calls these
+// in place of the window's semaphores, renderer and present.
+extern int32_t (*headlessStartFrame)();
+extern void (*headlessEndFrame)();
