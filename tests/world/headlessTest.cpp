@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "games.h"
 #include "support.h"
 #include "world/gameFlow.h"
 #include "world/mainLoop.h"
@@ -51,6 +52,30 @@ TEST_F(Headless, TwoRunsOnOneScriptGiveIdenticalDumps)
     EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 120);
     EXPECT_TRUE(a == b) << "the dumps differ";
     EXPECT_NE(a.find("\"frame\":1,"), std::string::npos) << a.substr(0, 300);
+}
+
+TEST(HeadlessProgram, QuenmarRunsItsNewGameToItsEnd)
+{
+    fx::DataFolder data;
+    fx::makeGameFolder(data.path(), {.game = fx::kQuenmar});
+    fx::writeSmallWorld(data, fx::kQuenmar);   // the hero's life ends the game
+    const std::string dump = (data.path() / "dump.jsonl").string();
+    const std::string out = (data.path() / "out.txt").string();
+    const int status = fx::runProgram({fx::builtProgram("../../tools/headless/kesto_headless"), "--data",
+                                       data.str(), "--dump", dump, "--frames", "1000"},
+                                      data.str(), out);
+    const std::string log = fx::readText(out);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("[MAIN] Start sequence: new game at floor 0, room 5 (mode 1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[FILE] Error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("frames run: asking the game to end"), std::string::npos) << "ended by itself";
+    const std::string frames = fx::readText(dump);
+    const long lines = std::count(frames.begin(), frames.end(), '\n');
+    EXPECT_GE(lines, 120);
+    EXPECT_NE(log.find("[HEADLESS] Game ended (result 0) after " + std::to_string(lines) + " frames"),
+              std::string::npos)
+        << log;
 }
 
 }   // namespace
