@@ -27,6 +27,7 @@
 #include "platform/window.h"
 #include "render/frame.h"
 #include "world/gameFlow.h"
+#include "world/mainLoop.h"
 
 int launchArgc = 0;
 char** launchArgv = nullptr;
@@ -273,6 +274,7 @@ void platformMain(int32_t argc, char** argv)
             firstPass = false;
         else
             processEvents();
+        serveCursorRequests();
         if (fullscreenRequest) {
             fullscreenRequest = false;
             toggleFullscreen();

@@ -143,6 +143,16 @@ static void applyRockingHorseRule()
 float mouseSnapshotX = 0.0f, mouseSnapshotY = 0.0f;
 int32_t cursorRequest = 0;
 
+void serveCursorRequests()
+{
+    SDL_GetMouseState(&mouseSnapshotX, &mouseSnapshotY);
+    if (cursorRequest == 1)
+        SDL_ShowCursor();
+    else if (cursorRequest == 2)
+        SDL_HideCursor();
+    cursorRequest = 0;
+}
+
 static void readMouseSnapshot(float& x, float& y)
 {
     x = mouseSnapshotX;

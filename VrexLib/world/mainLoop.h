@@ -49,6 +49,9 @@ extern CursorPort cursorPort;
 // Written by the main thread while the game thread waits in the hand-off.
 extern float mouseSnapshotX, mouseSnapshotY;
 extern int32_t cursorRequest;   // 0 none, 1 show, 2 hide; the main thread clears it
+// Main thread, in the frame hand-off: takes the mouse snapshot and serves
+// the posted request.
+void serveCursorRequests();
 void updateCursorAutoHide();
 void showCursorForScreen();
 void resetCursorAutoHide();   // tests
