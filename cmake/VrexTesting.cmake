@@ -7,6 +7,8 @@ function(vrex_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   vrex_target_defaults(${name})
+  # GoogleTest's assertions are built to sit in an unbraced if.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vrexFixtures vrexTestMain GTest::gtest GTest::gmock)
   # One label per executable: discovered tests take a single label value
   # (a list would reach ctest cut at its first item).
