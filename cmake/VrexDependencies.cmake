@@ -32,3 +32,5 @@ endif()
 if(VREX_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+include(VrexFonts)

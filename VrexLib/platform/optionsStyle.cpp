@@ -7,7 +7,6 @@
 
 ImU32 optionsTheme[kThemeColourCount] = {};
 
-static bool s_navStickHeld[4] = {};
 
 // --- Theme ---
 
@@ -130,9 +129,16 @@ void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding)
 
 // --- Gamepad navigation ---
 
-static bool stickDirectionHeld(bool wasHeld, float value)
+bool navStickHeld[4] = {false, false, false, false};
+
+bool stickDirectionHeld(bool wasHeld, float value)
 {
     return wasHeld ? value > 0.35f : value > 0.55f;
+}
+
+float stickAnalogValue(float value)
+{
+    return value > 0.25f ? (value - 0.25f) / 0.75f : 0.0f;
 }
 
 void updateImGuiGamepadNav(SDL_Gamepad* pad)
@@ -144,6 +150,11 @@ void updateImGuiGamepadNav(SDL_Gamepad* pad)
     auto axis = [pad](SDL_GamepadAxis a) {
         return static_cast<float>(SDL_GetGamepadAxis(pad, a)) / 32767.0f;
     };
+    auto button = [&io, pad](ImGuiKey key, SDL_GamepadButton b) {
+        io.AddKeyEvent(key, SDL_GetGamepadButton(pad, b));
+    };
+
+    // D-pad: the button, or the left stick with hysteresis.
     const float lx = axis(SDL_GAMEPAD_AXIS_LEFTX), ly = axis(SDL_GAMEPAD_AXIS_LEFTY);
     const struct {
         ImGuiKey key;
@@ -156,20 +167,34 @@ void updateImGuiGamepadNav(SDL_Gamepad* pad)
         {ImGuiKey_GamepadDpadDown, SDL_GAMEPAD_BUTTON_DPAD_DOWN, ly},
     };
     for (int i = 0; i < 4; ++i) {
-        const bool pressed = SDL_GetGamepadButton(pad, dpad[i].button);
-        if (!pressed) s_navStickHeld[i] = stickDirectionHeld(s_navStickHeld[i], dpad[i].stick);
-        io.AddKeyEvent(dpad[i].key, pressed || s_navStickHeld[i]);
+        bool pressed = SDL_GetGamepadButton(pad, dpad[i].button);
+        if (!pressed) navStickHeld[i] = stickDirectionHeld(navStickHeld[i], dpad[i].stick);
+        io.AddKeyEvent(dpad[i].key, pressed || navStickHeld[i]);
     }
+
+    button(ImGuiKey_GamepadStart, SDL_GAMEPAD_BUTTON_START);
+    button(ImGuiKey_GamepadBack, SDL_GAMEPAD_BUTTON_BACK);
+    button(ImGuiKey_GamepadFaceDown, SDL_GAMEPAD_BUTTON_SOUTH);
+    button(ImGuiKey_GamepadFaceRight, SDL_GAMEPAD_BUTTON_EAST);
+    button(ImGuiKey_GamepadL1, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
+    button(ImGuiKey_GamepadR1, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    button(ImGuiKey_GamepadL3, SDL_GAMEPAD_BUTTON_LEFT_STICK);
+    button(ImGuiKey_GamepadR3, SDL_GAMEPAD_BUTTON_RIGHT_STICK);
+
+    const float l2 = axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER), r2 = axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER);
+    io.AddKeyAnalogEvent(ImGuiKey_GamepadL2, l2 > 0.1f, l2);
+    io.AddKeyAnalogEvent(ImGuiKey_GamepadR2, r2 > 0.1f, r2);
+
+    // Quirk: the right stick drives ImGui's left-stick keys.
+    const float rx = axis(SDL_GAMEPAD_AXIS_RIGHTX), ry = axis(SDL_GAMEPAD_AXIS_RIGHTY);
     const struct {
         ImGuiKey key;
-        SDL_GamepadButton button;
-    } buttons[] = {
-        {ImGuiKey_GamepadStart, SDL_GAMEPAD_BUTTON_START},
-        {ImGuiKey_GamepadBack, SDL_GAMEPAD_BUTTON_BACK},
-        {ImGuiKey_GamepadFaceDown, SDL_GAMEPAD_BUTTON_SOUTH},
-        {ImGuiKey_GamepadFaceRight, SDL_GAMEPAD_BUTTON_EAST},
-        {ImGuiKey_GamepadL1, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER},
-        {ImGuiKey_GamepadR1, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER},
+        float value;
+    } stick[4] = {
+        {ImGuiKey_GamepadLStickLeft, stickAnalogValue(-rx)},
+        {ImGuiKey_GamepadLStickRight, stickAnalogValue(rx)},
+        {ImGuiKey_GamepadLStickUp, stickAnalogValue(-ry)},
+        {ImGuiKey_GamepadLStickDown, stickAnalogValue(ry)},
     };
-    for (const auto& b : buttons) io.AddKeyEvent(b.key, SDL_GetGamepadButton(pad, b.button));
+    for (const auto& s : stick) io.AddKeyAnalogEvent(s.key, s.value > 0.0f, s.value);
 }

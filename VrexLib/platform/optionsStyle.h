@@ -40,6 +40,14 @@ void applyOptionsStyle(float scale, bool touch);
 // focus and navigation is shown.
 void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding);
 
-// D-pad or left stick (press 0.55, release 0.35) to ImGui's gamepad keys;
-// nothing for a null gamepad.
+// Feeds the gamepad to ImGui's navigation: the D-pad or the left stick
+// (held above 0.55, kept while above 0.35), the buttons, the triggers and
+// the right stick; nothing for a null gamepad.
 void updateImGuiGamepadNav(SDL_Gamepad* pad);
+
+extern bool navStickHeld[4];   // left, right, up, down
+
+// The left stick's hysteresis for one D-pad direction.
+bool stickDirectionHeld(bool wasHeld, float value);
+// A right-stick direction as ImGui's analog value: 0 up to 0.25, then 0..1.
+float stickAnalogValue(float value);

@@ -3,6 +3,7 @@
 // start with the chosen renderer, ImGui, the screen-effects object, the
 // frame start (window size, viewport, view 0) and the frame end (overlays,
 // ImGui, glass, effects, hand-over, frame limiter).
+#include "platform/optionsStyle.h"   // updateImGuiGamepadNav
 #include <SDL3/SDL.h>
 #include <cstdint>
 
@@ -11,7 +12,6 @@
 extern bgfx::Init bgfxInit;
 extern bool lastVsync;
 extern uint64_t lastFrameCounter;   // performance counter at the previous frame end
-extern bool navStickHeld[4];        // left, right, up, down
 // Set by the world while the 3D main loop runs (read by finishFrame).
 extern bool inMainLoop;
 
@@ -28,14 +28,6 @@ bgfx::RendererType::Enum chooseRenderer(int argc, char** argv);
 // (nothing with a limit of 0), then takes the counter.
 void limitFrameRate();
 
-// Feeds the gamepad to ImGui's navigation; nothing without a pad.
-void updateImGuiGamepadNav(SDL_Gamepad* pad);
-
-// The left stick's hysteresis for one D-pad direction: held above 0.55,
-// kept while above 0.35.
-bool stickDirectionHeld(bool wasHeld, float value);
-// A right-stick direction as ImGui's analog value: 0 up to 0.25, then 0..1.
-float stickAnalogValue(float value);
 
 bool hasScreenEffects();
 float getScreenEffectsFade();

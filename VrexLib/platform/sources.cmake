@@ -12,10 +12,10 @@ set(VREX_PLATFORM_SOURCES
   renderer.cpp
   window.cpp
   imguiBgfx.cpp
+  optionsStyle.cpp
   pendingServices.cpp
 )
-# Shared with the Launcher. optionsStyle.cpp joins the list above once the
-# renderer's own gamepad navigation has moved there.
+# Shared with the Launcher.
 set(VREX_PLATFORM_SHARED_SOURCES
   bindings.cpp
   optionsStyle.cpp
