@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the program: the engine on a data folder when one
-# is given, else the launcher (the engine until the launcher exists).
+# is given, else the launcher.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -8,8 +8,4 @@ bash "$root/tools/build.sh" -DVREX_TESTS=OFF -DVREX_BENCH=OFF
 if [ $# -ge 1 ]; then
   exec "$build/Kesto/Kesto" --data "$@"
 fi
-if [ -x "$build/Launcher/Launcher" ]; then
-  exec "$build/Launcher/Launcher"
-fi
-echo "Give the game's data folder: bash tools/run.sh /path/to/game" >&2
-exit 2
+exec "$build/Launcher/Launcher"
