@@ -55,7 +55,7 @@ result sdl3_init(Soloud* engine, unsigned int flags, unsigned int samplerate, un
             return UNKNOWN_ERROR;
         }
     }
-    // The callback reads the spec, so it is in place before the engine can
+    // The callback reads the stream format, so it is in place before the engine can
     // be pulled; the device stays paused until the end of init.
     s_sdl3.stream = stream;
     s_sdl3.device = opened;
