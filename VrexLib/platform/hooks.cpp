@@ -9,4 +9,4 @@ void (*hookControllerHelp)() = nullptr;
 bool (*hookObjectOverride)(int32_t) = nullptr;
 bool (*hookOptionsActive)() = nullptr;
 void (*hookFrameUpdate)() = nullptr;
-void (*hookFreezeGame)() = nullptr;
+bool (*hookFreezeGame)() = nullptr;

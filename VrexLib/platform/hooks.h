@@ -30,4 +30,4 @@ extern void (*hookControllerHelp)();
 extern bool (*hookObjectOverride)(int32_t actorIndex);
 extern bool (*hookOptionsActive)();
 extern void (*hookFrameUpdate)();
-extern void (*hookFreezeGame)();
+extern bool (*hookFreezeGame)();

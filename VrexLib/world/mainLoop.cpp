@@ -512,7 +512,17 @@ void mainLoop(int32_t mode)
         JobSystem::instance().runCompletions();
         nextFrame();
 
-        // The freeze hook slot takes no answer yet: nothing fills it.
+        if (hookFreezeGame && hookFreezeGame()) {
+            printf("[MLOOP] Game frozen (object editor)\n");
+            freezeTimer();
+            while (hookFreezeGame()) {
+                nextFrame();
+                drawScene(1);
+            }
+            unfreezeTimer();
+            printf("[MLOOP] Game running again\n");
+            continue;
+        }
         if (hookFrameUpdate)
             hookFrameUpdate();
         updateCursorAutoHide();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/music.h"
+#include "platform/hooks.h"
 #include "platform/input.h"
 #include "platform/renderer.h"
 #include "support.h"
@@ -134,6 +135,32 @@ TEST_F(MainLoop, ConfirmInPlayOpensTheInventoryOnlyWhenAllowed)
                   allowed != 0)
             << log;
     }
+}
+
+TEST_F(MainLoop, FreezeHookHoldsTheGameTimerWhileItAsks)
+{
+    static int s_frozenPasses;
+    s_frozenPasses = 3;
+    hookFreezeGame = [] { return s_frozenPasses-- > 0; };
+    script({{}, {}, {}, {}, {}, {}, {0, 1, 0}});
+    std::string log;
+    uint32_t before = gameTimer;
+    {
+        fx::LogCapture out;
+        mainLoop(0);
+        log = out.text();
+    }
+    hookFreezeGame = nullptr;
+    size_t frozen = log.find("[MLOOP] Game frozen (object editor)\n");
+    size_t running = log.find("[MLOOP] Game running again\n");
+    ASSERT_NE(frozen, std::string::npos) << log;
+    ASSERT_NE(running, std::string::npos) << log;
+    EXPECT_LT(frozen, running);
+    EXPECT_EQ(log.find("[MLOOP] Game frozen", frozen + 1), std::string::npos);
+    // The hook answers yes three times: once to enter the freeze, then for two
+    // frozen frames, which credit no game time; the five played frames do.
+    EXPECT_EQ(s_framePos, 7u);
+    EXPECT_EQ(gameTimer - before, 5u);
 }
 
 TEST_F(MainLoop, PendingMusicChangeWithNothingQueuedStaysOff)
