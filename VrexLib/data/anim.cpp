@@ -33,20 +33,8 @@ Anim* decodeAnim(const uint8_t* data, int32_t size)
         frame.stepY = r.s16();
         frame.stepZ = r.s16();
         frame.bones.resize(numBones);
-        for (AnimBone& bone : frame.bones) {
-            bone.transformType = r.s16();
-            bone.transformX = r.s16();
-            bone.transformY = r.s16();
-            bone.transformZ = r.s16();
-            if (longForm) {
-                AnimRotation rot;
-                rot.alpha = r.s16();
-                rot.beta = r.s16();
-                rot.gamma = r.s16();
-                r.skip(2);
-                bone.rotation = rot;
-            }
-        }
+        for (AnimBone& bone : frame.bones)
+            readBoneTransform(r, bone, longForm);
     }
     anim->numFrames = static_cast<uint16_t>(anim->frames.size());
     return anim;

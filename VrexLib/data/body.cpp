@@ -39,18 +39,7 @@ bool readBones(EntryReader& r, Body& body)
         bone.pivotVertex = static_cast<int16_t>(r.s16() / 6);
         bone.parent = r.u8();
         bone.number = r.u8();
-        bone.transformType = r.s16();
-        bone.transformX = r.s16();
-        bone.transformY = r.s16();
-        bone.transformZ = r.s16();
-        if (withRotation) {
-            AnimRotation rot;
-            rot.alpha = r.s16();
-            rot.beta = r.s16();
-            rot.gamma = r.s16();
-            r.skip(2);
-            bone.rotation = rot;
-        }
+        readBoneTransform(r, bone, withRotation);
     }
     return true;
 }

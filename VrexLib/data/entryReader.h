@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/anim.h"
+
 struct EntryReader {
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -39,3 +41,22 @@ struct EntryReader {
         pos += n;
     }
 };
+
+// A bone's transform as bodies and keyframes store it: type, x, y, z and, in
+// the long form, alpha, beta, gamma and a pad word.
+template <typename Bone>
+void readBoneTransform(EntryReader& r, Bone& bone, bool withRotation)
+{
+    bone.transformType = r.s16();
+    bone.transformX = r.s16();
+    bone.transformY = r.s16();
+    bone.transformZ = r.s16();
+    if (withRotation) {
+        AnimRotation rot;
+        rot.alpha = r.s16();
+        rot.beta = r.s16();
+        rot.gamma = r.s16();
+        r.skip(2);
+        bone.rotation = rot;
+    }
+}
