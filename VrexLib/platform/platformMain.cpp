@@ -190,7 +190,6 @@ static void endIfGameThreadEnded()
 {
     if (!gameThreadEnded.load()) return;
     printf("[SDL] The game thread ended (result %d): closing the window\n", gameThreadResult);
-    flushLog();
     exitProgram(gameThreadResult);
 }
 
