@@ -1,0 +1,51 @@
+#pragma once
+// Drawing of one game frame's 3D view (game thread): background, the draw
+// list far to near (floor animations, special objects, sprite actors, 3D
+// bodies), each body's masks, the darkness of dark rooms and the messages.
+#include <cstdint>
+#include <vector>
+
+#include "world/floor.h"
+
+struct Actor;
+struct Body;
+
+// For each actor slot, its position in this frame's list, or -1.
+extern int32_t actorDrawPosition[50];
+// Whether this frame writes the "[DRAW]" lines, and when one last did.
+extern bool drawLogActive;
+extern uint32_t lastDrawLogTick;
+// Centre of the lit circle of a dark first-game room, (4000, -2000) when
+// the lit object is not on screen; the lit object last logged (-1 none).
+extern int32_t litCircleCentreX, litCircleCentreY;
+extern int32_t litCircleObject;
+
+// mode 0 draws over the screen as it is; 1 restores the screen buffer from
+// Aux2 first and fades in when the room light changed; 2 restores and
+// always fades in. drawScene(int32_t) is declared in world/mainLoop.h.
+
+// Gives the actor its screen box from bodyScreenBox and draws the masks of
+// its room that cover it.
+void drawMasksOverObject(Actor& actor);
+// Second and third games, still object: draws over it the masks that cover
+// the still objects listed after it.
+void drawMasksOverStillObject(Actor& actor, const Camera& camera);
+// Second game: an actor of another room seen through a mask whose pixel at
+// the body's projected centre is set.
+bool isHiddenBehindWall(Actor& actor, int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta,
+                        int32_t gamma, const Body* body);
+// The actor's box in tens lies wholly inside one of the zones.
+bool isBoxInsideMaskZones(const Actor& actor, const std::vector<ZoneRect>& zones);
+// Second and third games, actor in another room: its centre in tens lies in
+// the zone (bounds included).
+bool isInsideMaskZone(const Actor& actor, const ZoneRect& zone);
+// The mask zones of a view of the current camera: the later games' lists,
+// or the first game's raw mask data read inside the camera's record (a list
+// running past it is cut where it leaves). Empty for a missing view.
+std::vector<std::vector<ZoneRect>> getViewMaskZones(int32_t viewIndex);
+
+// --- Services of other areas drawScene calls (stand-ins until they land) ---
+void setClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);   // inclusive
+void drawMessages();
+bool isActorHiddenByFix(const Actor& actor);
+void drawSpecialObject(int32_t actorSlot);
