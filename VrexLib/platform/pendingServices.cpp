@@ -24,6 +24,7 @@
 #include "render/frame.h"
 #include "render/rotate.h"
 #include "render/screenEffects.h"
+#include "render/snapshot.h"
 #include "render/spriteSet.h"
 #include "world/gameFlow.h"
 #include "life/lifeServices.h"
@@ -49,9 +50,6 @@ bool getTouchButton(int32_t) { return false; }
 // --- Frame renderer: batches, glass, snapshot ---
 void flushBatches() {}
 void drawGlassPass() {}
-void drawSceneSnapshot() {}
-bool takeSnapshotDrawn() { return false; }
-void copySceneToSnapshot() {}
 bool inMainLoop = false;
 
 // --- Screen effects ---
@@ -101,7 +99,7 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 void processActorAction() {}
 void advanceSpriteActorAnim() {}
 void sortDrawOrder() {}
-void drawScene(int32_t) {}
+void drawScene(int32_t) { noteSceneDrawn(); }
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
@@ -167,9 +165,6 @@ void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
 void stopPageVoice() {}
 
 // --- Render: fades, shake and sequences ---
-void fadeOut(int32_t speed) { printf("[STANDIN] fadeOut(%d)\n", speed); }
-void fadeIn(int32_t speed) { printf("[STANDIN] fadeIn(%d)\n", speed); }
-void beginScreenShake(int32_t amplitude) { printf("[STANDIN] beginScreenShake(%d)\n", amplitude); }
 void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
 {
     printf("[STANDIN] playSequence(%d, %d, %d)\n", sequence, fade, repeat);

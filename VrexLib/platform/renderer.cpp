@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "render/frame.h"
 #include "render/screenEffects.h"
+#include "render/snapshot.h"
 
 bgfx::Init bgfxInit;
 bool lastVsync = false;
@@ -232,9 +233,12 @@ void finishFrame()
     imguiBGFX_endFrame();
     drawGlassPass();
 
+    // The snapshot stands in only for a main-loop frame whose scene was not
+    // drawn: a drawn scene with no primitive (only sprites, no actor in view)
+    // must show itself, not the previous picture.
+    const bool sceneDrawn = takeSceneDrawn();
     if (screenEffects) {
-        // A 3D frame that drew no primitives shows the scene snapshot.
-        if (inMainLoop && !documentShown && !primitivesDrawnThisFrame) {
+        if (inMainLoop && !documentShown && !sceneDrawn) {
             drawSceneSnapshot();
             applyScreenEffects(screenEffects, false, takeSnapshotDrawn());
         } else {

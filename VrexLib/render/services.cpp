@@ -9,7 +9,6 @@
 namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
-bool s_sceneCapture = false;
 
 void plot(int32_t x, int32_t y, uint8_t colour)
 {
@@ -35,11 +34,6 @@ void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour)
 
 uint8_t* maskDrawTarget = nullptr;
 BodyScreenBox bodyScreenBox;
-bgfx::TextureHandle snapshotTexture = BGFX_INVALID_HANDLE;
-std::vector<uint8_t> snapshotPixels;
-int32_t snapshotWidth = 0;
-int32_t snapshotHeight = 0;
-bool snapshotPixelsPrepared = false;
 
 std::vector<RecordedMask> recordedMasks;
 std::vector<int32_t> recordedFloorAnimStarts;
@@ -115,29 +109,9 @@ void drawDebugLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colou
     line(x1, y1, x2, y2, static_cast<uint8_t>(colour));
 }
 
-// --- Screen buffers and palettes ---
-
-void copyScreenBuffer(const uint8_t* source, uint8_t* destination)
-{
-    if (source && destination && source != destination)
-        std::memcpy(destination, source, kWidth * kHeight);
-}
-
 // --- Floor animations ---
 
 void clearFloorAnims() { ++recordedFloorAnimClears; }
 void loadFloorSpriteSet(int32_t camera) { recordedFloorSpriteSets.push_back(camera); }
 void startFloorAnim(int32_t index) { recordedFloorAnimStarts.push_back(index); }
 void updateFloorAnims() {}
-
-// --- Screen shake ---
-
-void updateScreenShake() {}
-void resetScreenShakeOffset() {}
-void endScreenShake() { ++recordedScreenShakeEnds; }
-
-// --- Scene snapshot ---
-
-void enableSceneCapture() { s_sceneCapture = true; }
-void disableSceneCapture() { s_sceneCapture = false; }
-bool isSceneCaptureEnabled() { return s_sceneCapture; }

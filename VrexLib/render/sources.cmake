@@ -3,4 +3,6 @@ set(VREX_RENDER_SOURCES
   shaders.cpp
   services.cpp
   rotate.cpp
+  fades.cpp
+  snapshot.cpp
 )

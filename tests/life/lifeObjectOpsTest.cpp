@@ -244,12 +244,14 @@ int pictureFrames(int game, int delay, int keyFrom, int keyValue = 28)
 
 TEST(LifeObjectOps, PictureWaits)
 {
-    // Ticks past minWait + delay end it: 1 tick a frame.
+    // Ticks past minWait + delay end it: 1 tick a frame. The later games
+    // fade out (17 frames) and in (16) before the wait and out (17) after it.
+    constexpr int fades = 17 + 16 + 17;
     EXPECT_EQ(pictureFrames(0, 10, 0), 11);
-    EXPECT_EQ(pictureFrames(3, 10, 0), 71);
+    EXPECT_EQ(pictureFrames(3, 10, 0), 71 + fades);
     // A key ends it at once in the other games; the third ignores keys for 60 ticks.
-    EXPECT_EQ(pictureFrames(2, 100, 1), 1);
-    EXPECT_EQ(pictureFrames(3, 100, 1), 60);
+    EXPECT_EQ(pictureFrames(2, 100, 1), 1 + fades);
+    EXPECT_EQ(pictureFrames(3, 100, 1), 60 + fades);
     EXPECT_EQ(timerFreezeDepth, 0);
 }
 
@@ -258,7 +260,8 @@ TEST(LifeObjectOps, EscInTheThirdGamesIntroEndsTheScript)
     World world(3);
     introRunning = 1;
     gameOver = 0;
-    lifeTest::onFakeFrame = [](int frame) { key = frame < 70 ? 27 : 0; };
+    // Esc held through the fade out and in (33 frames) and 70 frames of the wait.
+    lifeTest::onFakeFrame = [](int frame) { key = frame < 33 + 70 ? 27 : 0; };
     const std::string log = world.run("PICTURE 1, 5, -1; VAR 1, #1; END");
     EXPECT_NE(log.find("[LIFE] Intro ended with Esc\n"), std::string::npos) << log;
     EXPECT_EQ(gameOver, 1);
