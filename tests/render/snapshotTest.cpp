@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
 #include <string>
+#include <vector>
 
+#include "gfx/noop/recorder.h"
 #include "image.h"
+#include "platform/config.h"
+#include "platform/imguiBgfx.h"
+#include "platform/platformMain.h"
+#include "platform/renderer.h"
 #include "platform/window.h"
 #include "render/frame.h"
 #include "render/screenEffects.h"
@@ -197,6 +205,96 @@ TEST_F(GlSnapshot, NothingIsTakenWithoutSceneTargetOrWithCaptureOff)
     frameOf(first);
     EXPECT_FALSE(bgfx::isValid(snapshotTexture));
     EXPECT_EQ(snapshotWidth, 0);
+}
+
+// --- The platform frame end on the recording executor ---
+
+class SnapshotFrameEnd : public ::testing::Test {
+protected:
+    fx::HeadlessRenderer renderer{bgfx::RendererType::Noop, 640, 400};
+    ScreenEffects effects;
+    ScreenEffects* savedEffects = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(renderer.ok());
+        mainWindow = renderer.window();
+        gameConfig = GameConfig{};
+        imguiBGFX_init(18.0f);
+        ImGui_ImplSDL3_InitForOther(mainWindow);
+        resetSnapshotState();
+        savedEffects = screenEffects;
+        initScreenEffects(&effects);
+        createScreenEffects(&effects, 320, 200);
+        if (!bgfx::isValid(effects.sceneColour))
+            effects.sceneColour = bgfx::createTexture2D(320, 200, false, 1, bgfx::TextureFormat::RGBA8, BGFX_TEXTURE_RT);
+        screenEffects = &effects;
+        inMainLoop = true;
+        documentShown = false;
+        bgfx::noop::takeEvents();
+    }
+    void TearDown() override
+    {
+        screenEffects = savedEffects;
+        inMainLoop = false;
+        resetSnapshotState();
+        ImGui_ImplSDL3_Shutdown();
+        ImGui::DestroyContext();
+        mainWindow = nullptr;
+    }
+
+    // One frame in which the game drew no primitive; drawScene ran or not.
+    std::vector<bgfx::noop::Event> runFrame(bool sceneDrawn)
+    {
+        beginPlatformFrame();
+        beginRenderFrame();
+        if (sceneDrawn)
+            noteSceneDrawn();
+        composeUiLayer();
+        finishFrame();
+        return bgfx::noop::takeEvents();
+    }
+
+    static int snapshotDraws(const std::vector<bgfx::noop::Event>& events)
+    {
+        int n = 0;
+        for (const bgfx::noop::Event& e : events)
+            if (e.kind == bgfx::noop::Event::Draw && e.view == kViewGame)
+                for (const bgfx::noop::TextureBinding& t : e.textures)
+                    n += t.texture == snapshotTexture.idx ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(SnapshotFrameEnd, SnapshotStandsInOnlyWhereTheSceneWasNotDrawn)
+{
+    std::vector<bgfx::noop::Event> events = runFrame(true);
+    ASSERT_TRUE(bgfx::isValid(snapshotTexture));
+    ASSERT_TRUE(bgfx::isValid(snapshotReadbackTexture));
+    int blits = 0;
+    for (const bgfx::noop::Event& e : events)
+        if (e.kind == bgfx::noop::Event::Blit) {
+            EXPECT_EQ(e.view, kViewSnapshot);
+            EXPECT_EQ(e.source, effects.sceneColour.idx);
+            EXPECT_TRUE(e.handle == snapshotTexture.idx || e.handle == snapshotReadbackTexture.idx);
+            ++blits;
+        }
+    EXPECT_EQ(blits, 2);
+
+    // A scene of sprites only, or with no actor in view, drew no primitive
+    // but is this frame's picture: the old one must not cover it.
+    EXPECT_EQ(snapshotDraws(runFrame(true)), 0);
+    EXPECT_EQ(snapshotDraws(runFrame(false)), 1);
+    documentShown = true;
+    EXPECT_EQ(snapshotDraws(runFrame(false)), 0);
+    documentShown = false;
+    inMainLoop = false;
+    EXPECT_EQ(snapshotDraws(runFrame(false)), 0);
+
+    // With capture off nothing is copied.
+    disableSceneCapture();
+    for (const bgfx::noop::Event& e : runFrame(true))
+        EXPECT_NE(e.kind, bgfx::noop::Event::Blit);
 }
 
 TEST(SceneDrawnNote, LastsOneFrameEnd)
