@@ -25,6 +25,7 @@ struct Seen {
     float paletteFade;
     bool captureOn;
     bool documentShown;
+    bool snapshotDrawn;
 };
 std::vector<Seen> s_seen;
 int32_t s_ticksPerFrame = 1;
@@ -34,7 +35,8 @@ int32_t s_optionsFrames = 0;
 int32_t fakeStartFrame() { return s_ticksPerFrame; }
 void fakeEndFrame()
 {
-    s_seen.push_back({getScreenEffectsFade(), rendererFadeLevel, isSceneCaptureEnabled(), documentShown});
+    s_seen.push_back(
+        {getScreenEffectsFade(), rendererFadeLevel, isSceneCaptureEnabled(), documentShown, takeSnapshotDrawn()});
 }
 bool optionsActive()
 {
@@ -66,6 +68,9 @@ protected:
         inMainLoop = false;
         documentShown = false;
         enableSceneCapture();
+        // A handle that counts as a snapshot; the stopped layer draws nothing.
+        snapshotTexture = bgfx::TextureHandle{0};
+        takeSnapshotDrawn();
         setTimer(5000);
     }
     void TearDown() override
@@ -76,6 +81,7 @@ protected:
         inMainLoop = false;
         documentShown = false;
         enableSceneCapture();
+        snapshotTexture = BGFX_INVALID_HANDLE;
     }
     void useShaderFades(float startLevel)
     {
@@ -97,8 +103,10 @@ TEST_F(Fades, ShaderFadeInRunsOneFramePerStepAndEndsAtFullLevel)
     useShaderFades(0.0f);
     EXPECT_EQ(capture(fadeIn, 16), "[FADE] in: 16 frames, 16 ticks\n");
     ASSERT_EQ(s_seen.size(), 16u);
-    for (size_t i = 0; i < s_seen.size(); ++i)
+    for (size_t i = 0; i < s_seen.size(); ++i) {
         EXPECT_FLOAT_EQ(s_seen[i].effectsFade, float(i * 16) / 256.0f) << "frame " << i;
+        EXPECT_FALSE(s_seen[i].snapshotDrawn) << "not over the scene: the background is drawn";
+    }
     EXPECT_FLOAT_EQ(fx.fadeLevel, 1.0f);
     EXPECT_FLOAT_EQ(rendererFadeLevel, 1.0f);
     EXPECT_EQ(timerFreezeDepth, 0);
@@ -142,6 +150,7 @@ TEST_F(Fades, FadeOverTheSceneShowsTheSnapshotWithCaptureOffAndTheOptionsWindowO
     for (const Seen& s : s_seen) {
         EXPECT_FALSE(s.captureOn);
         EXPECT_TRUE(s.documentShown);
+        EXPECT_TRUE(s.snapshotDrawn) << "the snapshot, not the live scene";
     }
     EXPECT_TRUE(isSceneCaptureEnabled());
     EXPECT_FALSE(documentShown);
