@@ -21,7 +21,7 @@ int32_t screenShakeAmplitude = 0;
 // --- Fades ---
 
 // Safety: a speed below 1 never reaches the end level; the loop would hold
-// the game for ever (FadesTest.ZeroSpeedStillEnds).
+// the game for ever (Fades.ZeroSpeedIsNamedAndStillEnds).
 static int32_t usableSpeed(int32_t speed, const char* direction)
 {
     if (speed >= 1)
@@ -78,6 +78,7 @@ void fadeOut(int32_t speed)
 
 void fadeWithShader(bool in, int32_t speed)
 {
+    speed = usableSpeed(speed, in ? "in" : "out");
     const bool overScene = inMainLoop && !documentShown && isSceneCaptureEnabled();
     const bool documentWasShown = documentShown;
     documentShown = true;
