@@ -24,9 +24,9 @@ void rotatePoint2D(int32_t angle, int32_t x, int32_t z, int32_t& rotatedZ, int32
 
 void rotateToCamera(float& x, float& y, float& z)
 {
-    int64_t px = static_cast<int32_t>(x);
-    int64_t py = static_cast<int32_t>(y);
-    int64_t pz = static_cast<int32_t>(z);
+    int64_t px = truncateSaturated(x);
+    int64_t py = truncateSaturated(y);
+    int64_t pz = truncateSaturated(z);
     // (a b +- c d) / 65536 truncated toward zero, then doubled.
     auto mix = [](int64_t a, int64_t b, int64_t c, int64_t d, int sign) { return (a * b + sign * c * d) / 65536 * 2; };
     const CameraAxis& beta = cameraAngles.beta;
