@@ -52,14 +52,7 @@ void clearRenderRecords()
 
 // --- Masks ---
 
-void buildMaskTexture(const uint8_t* pixels, int32_t view, int32_t mask, int32_t room,
-                      int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    RecordedMask m{view, mask, room, x1, y1, x2, y2, {}};
-    if (pixels)
-        m.pixels.assign(pixels, pixels + kWidth * kHeight);
-    recordedMasks.push_back(std::move(m));
-}
+// buildMaskTexture lives in render/masks.cpp.
 
 void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour)
 {
