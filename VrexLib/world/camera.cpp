@@ -19,6 +19,7 @@
 #include "platform/hooks.h"
 #include "render/frame.h"
 #include "render/services.h"
+#include "render/snapshot.h"
 #include "world/actors.h"
 #include "world/floor.h"
 #include "world/gameTime.h"
@@ -447,8 +448,8 @@ uint32_t captureSnapshot()
 {
     disableSceneCapture();
     snapshotPixelsPrepared = false;
-    if (bgfx::isValid(snapshotTexture) && !snapshotPixels.empty() && snapshotWidth > 0 && snapshotHeight > 0)
-        return bgfx::readTexture(snapshotTexture, snapshotPixels.data(), 0);
+    if (bgfx::isValid(snapshotReadbackTexture) && !snapshotPixels.empty() && snapshotWidth > 0 && snapshotHeight > 0)
+        return bgfx::readTexture(snapshotReadbackTexture, snapshotPixels.data(), 0);
     return 0xFFFF;
 }
 
