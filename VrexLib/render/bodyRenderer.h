@@ -61,6 +61,18 @@ extern int32_t transformedPointCount;
 extern RenderPrim renderPrims[kMaxRenderPrims];
 extern int32_t renderPrimCount;
 
+// How each primitive type (0..10) reaches the batches; null: the type
+// abandons the whole body (4, 5, 8). Tests may swap entries to record calls.
+using PrimitiveDrawFunction = void (*)(const RenderPrim& prim);
+constexpr int32_t kPrimitiveTypeCount = 11;
+extern PrimitiveDrawFunction primitiveDrawTable[kPrimitiveTypeCount];
+void drawPrimLine(const RenderPrim& prim);
+void drawPrimPolygon(const RenderPrim& prim);
+void drawPrimPointSmall(const RenderPrim& prim);
+void drawPrimSphere(const RenderPrim& prim);
+void drawPrimPointLarge(const RenderPrim& prim);
+void drawPrimPointProjected(const RenderPrim& prim);
+
 // Draws body at world (x, y, z) of the current room with the three 10-bit
 // angles, using modelRenderMode, modelScale and the clip plane, then flushes
 // the batches. x and z are taken relative to the camera; y is a world
