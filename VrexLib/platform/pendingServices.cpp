@@ -52,19 +52,6 @@ void flushBatches() {}
 void drawGlassPass() {}
 bool inMainLoop = false;
 
-// --- Screen effects ---
-// No scene target: the game view draws straight into the window.
-ScreenEffects* screenEffects = nullptr;
-void initScreenEffects(ScreenEffects* fx) { *fx = ScreenEffects{}; }
-void createScreenEffects(ScreenEffects* fx, int32_t width, int32_t height)
-{
-    fx->width = width > 0 ? width : 1;
-    fx->height = height > 0 ? height : 1;
-}
-void resizeScreenEffects(ScreenEffects* fx, int32_t width, int32_t height) { createScreenEffects(fx, width, height); }
-void bindSceneFrameBuffer(ScreenEffects*) {}
-void applyScreenEffects(ScreenEffects*, bool, bool) {}
-
 // --- Render services ---
 uint8_t* copySource = nullptr;
 uint8_t* copyTarget = nullptr;

@@ -18,12 +18,23 @@ struct ScreenEffects {
     bgfx::TextureHandle sceneDepth = BGFX_INVALID_HANDLE;
     bgfx::FrameBufferHandle sceneFrameBuffer = BGFX_INVALID_HANDLE;
     bgfx::TextureHandle glassCopy = BGFX_INVALID_HANDLE;
+    bgfx::ProgramHandle sidesProgram = BGFX_INVALID_HANDLE;   // also the plain copy into the window
 };
 
 extern ScreenEffects* screenEffects;   // null until initRenderer made it
 
 void initScreenEffects(ScreenEffects* fx);
 void createScreenEffects(ScreenEffects* fx, int32_t width, int32_t height);
+// The scene colour (RGBA8), depth-stencil (D24S8), their frame buffer and
+// the glass copy, at width x height.
+void createEffectsTargets(ScreenEffects* fx);
+void destroyEffectsTargets(ScreenEffects* fx);
 void resizeScreenEffects(ScreenEffects* fx, int32_t width, int32_t height);
 void bindSceneFrameBuffer(ScreenEffects* fx);
 void applyScreenEffects(ScreenEffects* fx, bool primitivesDrawn, bool snapshotDrawn);
+// One full-screen pass: the rectangle (x, y, w, h) of a targetWidth x
+// targetHeight target (frame buffer invalid: the back buffer), cleared with
+// clearFlags first. Nothing without the program or transient room.
+void drawEffectsPass(bgfx::ViewId view, bgfx::FrameBufferHandle frameBuffer, int32_t x, int32_t y, int32_t w,
+                     int32_t h, int32_t targetWidth, int32_t targetHeight, bgfx::ProgramHandle program,
+                     const char* name, uint16_t clearFlags);

@@ -3,6 +3,7 @@ set(VREX_RENDER_SOURCES
   shaders.cpp
   services.cpp
   rotate.cpp
+  screenEffects.cpp
   masks.cpp
   fades.cpp
   snapshot.cpp
