@@ -40,6 +40,7 @@ bool fullscreenRequest = false;
 uint64_t tickClockBase = 0;
 bool tickClockStarted = false;
 int32_t (*gameFlowOverride)() = nullptr;
+bool (*rendererStartOverride)(int32_t argc, char** argv) = nullptr;
 
 static constexpr uint64_t kNanosecondsPerTick = 16666666;   // 60 Hz
 
@@ -105,8 +106,14 @@ void (*headlessEndFrame)() = nullptr;
 
 int32_t osystem_startFrame()
 {
-    if (headlessStartFrame)
-        return headlessStartFrame();
+    if (headlessStartFrame) {
+        // The harness plays the main thread's share (this frame's input)
+        // and gives the frame's ticks; the game thread's share runs as usual.
+        const int32_t ticks = headlessStartFrame();
+        beginPlatformFrame();
+        beginRenderFrame();
+        return ticks;
+    }
     SDL_WaitSemaphore(frameGoSemaphore);
     beginPlatformFrame();
     beginRenderFrame();
@@ -115,13 +122,13 @@ int32_t osystem_startFrame()
 
 void osystem_endFrame()
 {
+    flushBatches();
+    composeUiLayer();
+    finishFrame();
     if (headlessEndFrame) {
         headlessEndFrame();
         return;
     }
-    flushBatches();
-    composeUiLayer();
-    finishFrame();
     SDL_SignalSemaphore(frameDoneSemaphore);
 }
 
@@ -133,7 +140,7 @@ int32_t gameThreadBody(int32_t argc, char** argv)
     loadConfig();
     parseLaunchOptions(argc, argv);
     applyLaunchOptions();
-    if (!initRenderer(argc, argv)) {
+    if (!(rendererStartOverride ? rendererStartOverride(argc, argv) : initRenderer(argc, argv))) {
         printf("[BGFX] Renderer initialization failed: ending the program\n");
         exitProgram(1);
     }

@@ -39,6 +39,10 @@ int32_t creditFrameTicks(uint64_t nowNs);
 extern int32_t (*gameFlowOverride)();
 
 // Headless frame back end (harness): when set, the frame hand-off calls these
-// in place of the window's semaphores, renderer and present.
+// in place of the semaphores: the start one writes the frame's input and
+// returns its ticks, the end one runs after the frame was rendered.
 extern int32_t (*headlessStartFrame)();
 extern void (*headlessEndFrame)();
+// Test seam: when set, the game thread starts its renderer with this in place
+// of initRenderer (the harness: the recording renderer, no window).
+extern bool (*rendererStartOverride)(int32_t argc, char** argv);

@@ -1,81 +1,176 @@
 #include "headless.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <string>
 
 #include "games.h"
+#include "startWorld.h"
 #include "support.h"
 #include "world/gameFlow.h"
+#include "world/gameTime.h"
 #include "world/mainLoop.h"
 #include "worldTestSupport.h"
 
 namespace {
 
-// One in-process run of the first-game small world: its dump.
-std::string dumpRun(const fx::DataFolder& data, const std::string& script, int frames)
+std::string field(const std::string& line, const std::string& name)
 {
-    const std::filesystem::path out = data.path() / "dump.jsonl";
-    HeadlessRun run;
-    run.script = parseHeadlessScript(script);
-    run.maxFrames = frames;
-    run.dump = fopen(out.c_str(), "wb");
-    installHeadless(run);
-    gameOver = 0;
-    startGame(0, 0, 1);
-    removeHeadless();
-    fclose(run.dump);
-    return fx::readText(out);
+    const std::string key = "\"" + name + "\":";
+    const size_t at = line.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + key.size();
+    return line.substr(from, line.find_first_of(",}", from) - from);
 }
 
 TEST(HeadlessScript, LinesCommentsRepeatsAndBadLines)
 {
     fx::LogCapture log;
-    const std::vector<HeadlessFrame> f = parseHeadlessScript("2 28 0 1 # confirm\n\nrepeat 2\n99\n1 0 1 0 10.5 4\n");
-    ASSERT_EQ(f.size(), 4u);
+    const std::vector<HeadlessFrame> f =
+        parseHeadlessScript("2 28 0 1 # confirm\n\nrepeat 2\n99\n1 0 1 0 10.5 4\n1 0 0 0 7 8 1\nrepeat x\n");
+    ASSERT_EQ(f.size(), 5u);
     EXPECT_EQ(f[0].ticks, 2);
     EXPECT_EQ(f[0].key, 28);
     EXPECT_EQ(f[2].joyD, 1);
     EXPECT_EQ(f[3].click, 1);
     EXPECT_FLOAT_EQ(f[3].mouseX, 10.5f);
+    EXPECT_FALSE(f[3].mouseDown);
+    EXPECT_TRUE(f[4].mouseDown);
     EXPECT_TRUE(log.contains("[HEADLESS] Script line 4: bad ticks, skipped"));
+    EXPECT_TRUE(log.contains("[HEADLESS] Script line 7: bad repeat, skipped"));
 }
 
-class Headless : public WorldTest {};
+class Headless : public WorldTest {
+protected:
+    // One in-process run of the first-game small world: its dump.
+    std::string dumpRun(const std::string& script, int frames)
+    {
+        const std::filesystem::path out = data.path() / "dump.jsonl";
+        HeadlessRun run;
+        run.script = parseHeadlessScript(script);
+        run.maxFrames = frames;
+        run.dump = fopen(out.c_str(), "wb");
+        installHeadless(run);
+        startGame(0, 0, 1);
+        removeHeadless();
+        fclose(run.dump);
+        return fx::readText(out);
+    }
+};
 
 TEST_F(Headless, TwoRunsOnOneScriptGiveIdenticalDumps)
 {
     fx::writeSmallWorld(data, 0);
-    const std::string script = "1\n2 0 0 1\nrepeat 30\n3 0 0 8\nrepeat 30\n";
-    const std::string a = dumpRun(data, script, 120);
-    const std::string b = dumpRun(data, script, 120);
+    // Walk, run, turn, press action and confirm, move and click the mouse,
+    // with frames of 0 to 3 ticks.
+    const std::string script = "1\n2 0 0 1\nrepeat 30\n3 0 0 72\n0 0 1 8 200 100\nrepeat 20\n1 28 0 0 300 150 1\n"
+                               "1 0 0 4 300 150\nrepeat 40\n";
+    const std::string a = dumpRun(script, 120);
+    const std::string b = dumpRun(script, 120);
     EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 120);
     EXPECT_TRUE(a == b) << "the dumps differ";
-    EXPECT_NE(a.find("\"frame\":1,"), std::string::npos) << a.substr(0, 300);
+    const std::string first = a.substr(0, a.find('\n'));
+    EXPECT_EQ(field(first, "frame"), "1");
+    for (const char* name : {"gameTimer", "floor", "room", "camera", "gameOver", "screenBuffer", "uiLayer", "background"})
+        EXPECT_NE(field(first, name), "") << name << " in " << first;
+    EXPECT_NE(first.find("{\"slot\":0,\"object\":0,"), std::string::npos) << first;
 }
 
-TEST(HeadlessProgram, QuenmarRunsItsNewGameToItsEnd)
+TEST_F(Headless, ObserverStopsTheRunAndSeesTheScriptedMouse)
+{
+    fx::writeSmallWorld(data, 0);
+    HeadlessRun run;
+    run.script = parseHeadlessScript("1\n1 0 0 0 120 64 1\n2 0 0 0 121 64 0\n");
+    static std::vector<std::string> s_lines;
+    static ImVec2 s_mouse;
+    static bool s_down;
+    s_lines.clear();
+    run.observer = [](uint32_t frame, const std::string& line) {
+        s_lines.push_back(line);
+        if (frame == 3) {   // frame 1 ends before the first hand-off: line 2 is seen in frame 3
+            s_mouse = ImGui::GetIO().MousePos;
+            s_down = ImGui::GetIO().MouseDown[0];
+        }
+        return frame == 10;
+    };
+    std::string log;
+    {
+        fx::LogCapture out;
+        installHeadless(run);
+        startGame(0, 0, 1);
+        removeHeadless();
+        log = out.text();
+    }
+    EXPECT_NE(log.find("[HEADLESS] Run stopped after 10 frames: asking the game to end"), std::string::npos) << log;
+    EXPECT_EQ(headlessFramesRun(), 10) << "the loop ends in the pass after the stop";
+    ASSERT_EQ(s_lines.size(), 10u);
+    EXPECT_FLOAT_EQ(s_mouse.x, 120.0f);
+    EXPECT_FLOAT_EQ(s_mouse.y, 64.0f);
+    EXPECT_TRUE(s_down);
+    // The clock follows the script: 1 + 1 + 2 ticks, then one a frame.
+    EXPECT_EQ(field(s_lines[4], "gameTimer"), "5");
+    EXPECT_EQ(headlessMilliseconds(), 9u * (1000 / 60) + 2000 / 60);
+}
+
+// Runs kesto_headless on a data folder; returns its exit status, with its
+// output and dump.
+int runHeadlessProgram(const fx::DataFolder& data, const std::vector<std::string>& extra, std::string& log,
+                       std::string& dump)
+{
+    const std::string dumpPath = (data.path() / "dump.jsonl").string();
+    const std::string out = (data.path() / "out.txt").string();
+    std::vector<std::string> argv = {fx::builtProgram("../../tools/headless/kesto_headless"), "--data", data.str(),
+                                     "--dump", dumpPath};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const int status = fx::runProgram(argv, data.str(), out);
+    log = fx::readText(out);
+    dump = fx::readText(dumpPath);
+    return status;
+}
+
+TEST(HeadlessProgram, QuenmarRunsItsNewGameToItsEndInTheGameThreadBody)
 {
     fx::DataFolder data;
     fx::makeGameFolder(data.path(), {.game = fx::kQuenmar});
-    fx::writeSmallWorld(data, fx::kQuenmar);   // the hero's life ends the game
-    const std::string dump = (data.path() / "dump.jsonl").string();
-    const std::string out = (data.path() / "out.txt").string();
-    const int status = fx::runProgram({fx::builtProgram("../../tools/headless/kesto_headless"), "--data",
-                                       data.str(), "--dump", dump, "--frames", "1000"},
-                                      data.str(), out);
-    const std::string log = fx::readText(out);
+    fx::writeStartWorld(data, fx::kQuenmar);
+    std::string log, dump;
+    const int status = runHeadlessProgram(data, {"--frames", "1000"}, log, dump);
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("[MAIN] Quenmar"), std::string::npos) << log;
+    EXPECT_NE(log.find("[BGFX] BGFX initialized successfully with renderer: Noop"), std::string::npos) << log;
+    EXPECT_NE(log.find("[AL] Audio output: capture"), std::string::npos) << log;
     EXPECT_NE(log.find("[MAIN] Start sequence: new game at floor 0, room 5 (mode 1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("out of range"), std::string::npos) << log;
     EXPECT_EQ(log.find("[FILE] Error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("frames run: asking the game to end"), std::string::npos) << "ended by itself";
-    const std::string frames = fx::readText(dump);
-    const long lines = std::count(frames.begin(), frames.end(), '\n');
-    EXPECT_GE(lines, 120);
+    EXPECT_EQ(log.find("Run stopped"), std::string::npos) << "ended by itself";
+    const long lines = std::count(dump.begin(), dump.end(), '\n');
+    ASSERT_GE(lines, 120);
     EXPECT_NE(log.find("[HEADLESS] Game ended (result 0) after " + std::to_string(lines) + " frames"),
               std::string::npos)
         << log;
+    const std::string last = dump.substr(dump.rfind('\n', dump.size() - 2) + 1);
+    EXPECT_GE(std::stoi(field(last, "gameTimer")), 120) << last;
+    EXPECT_EQ(field(last, "floor"), "0");
+    EXPECT_EQ(field(last, "room"), "5");
+    EXPECT_NE(last.find("{\"slot\":0,\"object\":0,"), std::string::npos) << "the hero plays in room 5: " << last;
+}
+
+TEST(HeadlessProgram, AStoppedGameThatGoesOnIsEndedAsByClosingTheWindow)
+{
+    fx::DataFolder data;
+    fx::makeGameFolder(data.path(), {.game = fx::kQuenmar});
+    fx::writeStartWorld(data, fx::kQuenmar, "CAMERA_TARGET 0; END");   // never ends by itself
+    std::string log, dump;
+    const int status = runHeadlessProgram(data, {"--frames", "30"}, log, dump);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("[HEADLESS] Run stopped after 30 frames: asking the game to end"), std::string::npos) << log;
+    // Quenmar's body returns once its game ended.
+    EXPECT_NE(log.find("[HEADLESS] Game ended (result 0) after 30 frames"), std::string::npos) << log;
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 30);
 }
 
 }   // namespace

@@ -1,27 +1,41 @@
 #include "headless.h"
 
+#include <imgui.h>
+
 #include <cstdlib>
 #include <sstream>
 
+#include "audio/mixer.h"
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/folders.h"
+#include "gfx/bgfx.h"
+#include "platform/config.h"
+#include "platform/hooks.h"
+#include "platform/imguiBgfx.h"
 #include "platform/input.h"
+#include "platform/osystem.h"
 #include "platform/platformMain.h"
+#include "platform/window.h"
+#include "render/frame.h"
 #include "world/actors.h"
 #include "world/floor.h"
-#include "world/gameFlow.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
 #include "world/room.h"
 
 namespace {
 
+constexpr int32_t kFramesToEndAfterStop = 600;
+
 HeadlessRun s_run;
 size_t s_pos = 0;
 int32_t s_frames = 0;
 uint64_t s_ms = 0;
-bool s_stopAsked = false;
+int32_t s_stoppedAt = 0;   // frame the run was stopped at, 0 while it runs
+bool s_programMode = false;
+bool s_mixerStarted = false;
+CursorPort s_savedCursorPort;
 
 uint64_t fnv1a(const uint8_t* p, size_t n)
 {
@@ -35,8 +49,11 @@ uint64_t fnv1a(const uint8_t* p, size_t n)
     return h;
 }
 
+// The main thread's share of the hand-off: this frame's input.
 int32_t headlessStart()
 {
+    if (s_frames == 0)
+        srand(s_run.seed);   // after the game thread's own seeding
     HeadlessFrame f;
     if (s_pos < s_run.script.size())
         f = s_run.script[s_pos];
@@ -47,6 +64,13 @@ int32_t headlessStart()
     mouseSnapshotX = f.mouseX;
     mouseSnapshotY = f.mouseY;
     cursorRequest = 0;   // no cursor to show or hide
+    if (ImGui::GetCurrentContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(f.mouseX, f.mouseY);
+        io.AddMouseButtonEvent(ImGuiMouseButton_Left, f.mouseDown);
+    }
+    // No real time to keep pace with: the frame limiter has nothing to wait for.
+    gameConfig.frameLimit = 0;
     s_ms += static_cast<uint64_t>(f.ticks) * 1000 / 60;
     return f.ticks;
 }
@@ -54,21 +78,30 @@ int32_t headlessStart()
 void headlessEnd()
 {
     ++s_frames;
-    if (s_run.dump) {
-        const std::string line = describeFrame(static_cast<uint32_t>(s_frames));
+    const uint32_t frame = static_cast<uint32_t>(s_frames);
+    const bool wantLine = s_run.dump || s_run.observer;
+    const std::string line = wantLine ? describeFrame(frame) : std::string();
+    if (s_run.dump)
         fprintf(s_run.dump, "%s\n", line.c_str());
+    bool stop = s_run.maxFrames > 0 && s_frames >= s_run.maxFrames;
+    if (s_run.observer && s_run.observer(frame, line))
+        stop = true;
+    if (stop && s_stoppedAt == 0) {
+        printf("[HEADLESS] Run stopped after %d frames: asking the game to end\n", s_frames);
+        s_stoppedAt = s_frames;
     }
-    if (s_run.maxFrames > 0 && s_frames >= s_run.maxFrames) {
-        if (!s_stopAsked)
-            printf("[HEADLESS] %d frames run: asking the game to end\n", s_frames);
-        s_stopAsked = true;
-        gameOver = 1;
+    if (s_stoppedAt == 0)
+        return;
+    gameOver = 1;
+    if (s_programMode && s_frames - s_stoppedAt >= kFramesToEndAfterStop) {
+        printf("[HEADLESS] The game went on %d frames after the stop: ending the program\n", kFramesToEndAfterStop);
+        if (s_run.dump)
+            fflush(s_run.dump);
+        osystem_quit();
     }
 }
 
-bool noGamepad() { return false; }
-void noCursor(bool) {}
-void snapshotMouse(float& x, float& y)
+void readSnapshot(float& x, float& y)
 {
     x = mouseSnapshotX;
     y = mouseSnapshotY;
@@ -103,42 +136,92 @@ std::vector<HeadlessFrame> parseHeadlessScript(const std::string& text)
         }
         HeadlessFrame f;
         std::istringstream all(line);
-        long ticks = 1, k = 0, c = 0, j = 0;
+        long ticks = 1, k = 0, c = 0, j = 0, button = 0;
         if (!(all >> ticks) || ticks < 0 || ticks > 15) {
             printf("[HEADLESS] Script line %d: bad ticks, skipped\n", lineNo);
             continue;
         }
-        all >> k >> c >> j >> f.mouseX >> f.mouseY;
+        all >> k >> c >> j >> f.mouseX >> f.mouseY >> button;
         f.ticks = static_cast<int32_t>(ticks);
         f.key = static_cast<uint8_t>(k);
         f.click = static_cast<uint8_t>(c);
         f.joyD = static_cast<uint8_t>(j);
+        f.mouseDown = button != 0;
         frames.push_back(f);
     }
     return frames;
 }
 
-void installHeadless(const HeadlessRun& run)
+bool startRecordingRenderer(int32_t, char**)
+{
+    static bool started = false;
+    if (started)
+        return true;
+    constexpr int32_t w = 1410, h = 890;   // the window the engine would open
+    bgfx::Init init;
+    init.type = bgfx::RendererType::Noop;
+    init.resolution.width = w;
+    init.resolution.height = h;
+    init.resolution.reset = BGFX_RESET_NONE;
+    init.limits.transientVbSize = 0x600000;
+    init.limits.transientIbSize = 0x200000;
+    if (!bgfx::init(init)) {
+        printf("[HEADLESS] The recording renderer did not start\n");
+        return false;
+    }
+    printf("[BGFX] BGFX initialized successfully with renderer: %s\n", bgfx::getRendererName(bgfx::getRendererType()));
+    imguiBGFX_init(18.0f);
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    backbufferSize = {w, h};
+    computeGameViewport(w, h, gameViewport);
+    computeRenderResolution(gameViewport, renderSize);
+    if (platformHooks.uiInit)
+        platformHooks.uiInit();
+    started = true;
+    return true;
+}
+
+namespace {
+
+void install(const HeadlessRun& run)
 {
     s_run = run;
     s_pos = 0;
     s_frames = 0;
     s_ms = 0;
-    s_stopAsked = false;
+    s_stoppedAt = 0;
+    if (!s_mixerStarted) {
+        initCaptureAudio(44100);   // the mixer without device
+        s_mixerStarted = true;
+    }
     headlessStartFrame = headlessStart;
     headlessEndFrame = headlessEnd;
+    rendererStartOverride = startRecordingRenderer;
     frameStepHooks.startFrame = osystem_startFrame;
     frameStepHooks.endFrame = osystem_endFrame;
-    cursorPort = {snapshotMouse, noCursor, headlessMilliseconds, noGamepad, snapshotMouse};
+    s_savedCursorPort = cursorPort;
+    cursorPort.readMouse = readSnapshot;
+    cursorPort.milliseconds = headlessMilliseconds;
     resetCursorAutoHide();
     setTimer(0);   // a run does not depend on what ran before it in the process
     srand(run.seed);
+}
+
+}   // namespace
+
+void installHeadless(const HeadlessRun& run)
+{
+    install(run);
+    s_programMode = false;
+    startRecordingRenderer(0, nullptr);
 }
 
 void removeHeadless()
 {
     headlessStartFrame = nullptr;
     headlessEndFrame = nullptr;
+    rendererStartOverride = nullptr;
+    cursorPort = s_savedCursorPort;
 }
 
 int32_t headlessFramesRun() { return s_frames; }
@@ -161,22 +244,21 @@ std::string describeFrame(uint32_t frame)
         first = false;
     }
     o << "],\"screenBuffer\":\"" << std::hex << fnv1a(screenBuffer, screenBuffer ? kScreenBytes : 0)
-      << "\",\"uiLayer\":\"" << fnv1a(uiLayer, kScreenBytes) << "\"}";
+      << "\",\"uiLayer\":\"" << fnv1a(uiLayer, kScreenBytes) << "\",\"background\":\""
+      << fnv1a(backgroundStaging, sizeof backgroundStaging) << "\"}";
     return o.str();
 }
 
-int32_t runHeadlessGame(int argc, char** argv)
+int32_t runHeadlessGame(const HeadlessRun& run, int argc, char** argv)
 {
+    // The main thread's start-up steps the game thread relies on.
+    launchArgc = argc;
+    launchArgv = argv;
     setupDataFolders(argc, argv);
+    printDataFolderSummary();
+    install(run);
+    s_programMode = true;
+    loadConfig();
     detectGame();
-    loadEngineData();
-    switch (gameId) {
-    case 0: runFirstGameFlow(); break;
-    case 1: runVethraFlow(); break;
-    case 2: runSecondGameFlow(); break;
-    case 3: runThirdGameFlow(); break;
-    case 4: startGame(0, 5, 1); break;
-    default: printf("[HEADLESS] No game recognised in the data folder\n"); return 1;
-    }
-    return 0;
+    return gameThreadCatchAll();
 }

@@ -45,8 +45,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    installHeadless(run);
-    const int32_t result = runHeadlessGame(static_cast<int>(gameArgs.size()), gameArgs.data());
+    const int32_t result = runHeadlessGame(run, static_cast<int>(gameArgs.size()), gameArgs.data());
     removeHeadless();
     if (run.dump)
         fclose(run.dump);
