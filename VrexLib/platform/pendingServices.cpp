@@ -48,8 +48,6 @@ float getTouchAxis(int32_t) { return 0.0f; }
 bool getTouchButton(int32_t) { return false; }
 
 // --- Frame renderer: batches, glass, snapshot ---
-void flushBatches() {}
-void drawGlassPass() {}
 bool inMainLoop = false;
 
 // --- Render services ---
@@ -157,7 +155,6 @@ void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
     printf("[STANDIN] playSequence(%d, %d, %d)\n", sequence, fade, repeat);
 }
 void playEnding() { printf("[STANDIN] playEnding()\n"); }
-void osystem_submitPrimitives() {}
 
 // --- Render: body transform ---
 // The body's vertices unposed and unturned, until the body renderer lands.

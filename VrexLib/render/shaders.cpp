@@ -34,9 +34,12 @@ namespace {
     "ivec2 picturePixel(vec2 uv) {\n" \
     "    return clamp(ivec2(uv * vec2(320.0, 200.0)), ivec2(0), ivec2(319, 199));\n" \
     "}\n" \
-    /* Varyings interpolate with rounding error; the nudge keeps exact nibbles exact. */ \
+    /* Varyings interpolate with rounding error: a colour pair's nibbles are */ \
+    /* whole steps and decode by rounding; a ramp's shade runs along u and */ \
+    /* truncates, with a nudge that keeps exact steps exact. */ \
     "int nibble(float x) { return int(x * 15.0 + 0.0001); }\n" \
-    "int colourIndex(vec2 uv) { return 16 * nibble(uv.y) + nibble(uv.x); }\n"
+    "int roundNibble(float x) { return int(x * 15.0 + 0.5); }\n" \
+    "int colourIndex(vec2 uv) { return 16 * roundNibble(uv.y) + roundNibble(uv.x); }\n"
 
 #define LUMA_FS "float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"
 
@@ -281,7 +284,7 @@ const char kRampPs[] = "FSH\n" GLSL_HEADER PALETTE_FS
     "    float u = v_texcoord0.x;\n"
     "    float f = u - 2.0 * floor(u / 2.0);\n"
     "    if (f > 1.0) f = 2.0 - f;\n"
-    "    fragColor = vec4(paletteColour(16 * nibble(v_texcoord0.y) + nibble(f)), 1.0);\n"
+    "    fragColor = vec4(paletteColour(16 * roundNibble(v_texcoord0.y) + nibble(f)), 1.0);\n"
     "}\n";
 
 const char kNoisePs[] = "FSH\n" GLSL_HEADER PALETTE_FS
@@ -317,8 +320,8 @@ const char kSpherePs[] = "FSH\n" GLSL_HEADER PALETTE_FS
     "    d.x *= 0.8333333;\n"   // the games' pixels are 1.2 times taller than wide
     "    if (length(d) > 1.0) discard;\n"
     "    int material = int(v_texcoord1.w + 0.5);\n"
-    "    int shade = nibble(v_texcoord0.x);\n"
-    "    int bank = nibble(v_texcoord0.y);\n"
+    "    int shade = roundNibble(v_texcoord0.x);\n"
+    "    int bank = roundNibble(v_texcoord0.y);\n"
     "    if (material == 3) {\n"
     "        float ady = min(abs(dy), 1.0);\n"
     "        float a = sign(dy) * (1.570796 - sqrt(1.0 - ady) * (1.570796 + ady * (-0.2146018 + ady * (0.08656672 + ady * -0.03102955))));\n"

@@ -3,6 +3,8 @@ set(VREX_RENDER_SOURCES
   shaders.cpp
   services.cpp
   rotate.cpp
+  glass.cpp
+  batches.cpp
   screenEffects.cpp
   masks.cpp
   fades.cpp
