@@ -37,6 +37,7 @@
 #include "world/mainLoop.h"
 #include "world/messages.h"
 #include "world/objects.h"
+#include "world/startSequences.h"
 #include "world/thirdGame.h"
 
 // --- Touch controls ---
@@ -62,11 +63,25 @@ void setFont(const char*, int32_t) {}
 void setFontSpacing(int16_t, int16_t) {}
 int32_t getTextWidth(const char*) { return 0; }
 
-// --- Game flows ---
-void runFirstGameFlow() { printf("[MAIN] Start sequence not built yet: first game\n"); }
-void runVethraFlow() { printf("[MAIN] Start sequence not built yet: Vethra\n"); }
-void runSecondGameFlow() { printf("[MAIN] Start sequence not built yet: second game\n"); }
-void runThirdGameFlow() { printf("[MAIN] Start sequence not built yet: third game\n"); }
+// --- World: title, menus and loading saves ---
+// The menu starts one new game, then quits, so a flow run on a data folder ends.
+int32_t runTitleScreen()
+{
+    printf("[STANDIN] runTitleScreen(): 0\n");
+    return 0;
+}
+int32_t runMainMenu()
+{
+    static int32_t s_calls = 0;
+    const int32_t choice = s_calls++ == 0 ? 0 : 2;
+    printf("[STANDIN] runMainMenu(): %d\n", choice);
+    return choice;
+}
+int32_t loadGameMenu(bool inGame)
+{
+    printf("[STANDIN] loadGameMenu(%d): 0\n", inGame ? 1 : 0);
+    return 0;
+}
 
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
@@ -88,7 +103,6 @@ void drawScene(int32_t) { noteSceneDrawn(); }
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
-void runFoundLife(int32_t) {}
 void showMap() { printf("[STANDIN] showMap()\n"); }
 
 // --- World: third-game rules ---
@@ -109,6 +123,19 @@ void setActorStillFlags(int32_t slot)
     a.flags = static_cast<uint16_t>((a.flags & ~kActorAnimated) | kActorAnimStopped | kActorStill);
 }
 
+// --- World: 2D screen kit ---
+int32_t textLineHeight = 16;
+void setClipRect(int32_t, int32_t, int32_t, int32_t) {}
+void drawFramedBox(int32_t centreX, int32_t centreY, int32_t width, int32_t height)
+{
+    printf("[STANDIN] drawFramedBox(%d, %d, %d, %d)\n", centreX, centreY, width, height);
+}
+void drawSpriteTransparent(int32_t x, int32_t y, int32_t n, const char* set)
+{
+    printf("[STANDIN] drawSpriteTransparent(%d, %d, %d, %s)\n", x, y, n, set ? "set" : "null");
+}
+void drawText(int32_t x, int32_t y, uint8_t*, const char* text) { printf("[STANDIN] drawText(%d, %d, %s)\n", x, y, text); }
+
 // --- World: messages ---
 MessageSlot messageSlots[kMessageSlotCount];
 void postMessage(int32_t) {}
@@ -119,6 +146,7 @@ int16_t inventoryCount[2] = {0, 0};
 int16_t inHand[2] = {-1, -1};
 int16_t inventory[2][kInventorySize] = {};
 int16_t inventoryAllowed = 1;
+int32_t inventoryObjectView[4] = {0, 0, 0, 0};
 int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
 void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject: object %d, mode %d\n", object, mode); }
 
@@ -136,7 +164,7 @@ void PutAt(int32_t object, int32_t target) { printf("[STANDIN] PutAt(%d, %d)\n",
 
 // --- World: documents and inventory screens ---
 int32_t readerFramed = 1;
-int32_t introRunning = 0;
+int32_t pageTurnEffect = 0;
 void runInventory() { printf("[STANDIN] runInventory()\n"); }
 void showDocument(int32_t text, int32_t type, int32_t voice)
 {
@@ -148,6 +176,16 @@ void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
     printf("[STANDIN] readBook(%d, %d, %d, %d, %d, %d, %d)\n", text, x1, y1, x2, y2, colour, extra);
 }
 void stopPageVoice() {}
+void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int32_t page)
+{
+    for (int32_t i = 0; i < rows; ++i) {
+        if (table[i].textId != textId)
+            continue;
+        const uint16_t v = page >= 0 && page < 10 ? table[i].pages[page] : 0;
+        printf("[STANDIN] playPageVoice(%d, %d): track %d, %d s\n", textId, page, v & 0xFF, v >> 8);
+        return;
+    }
+}
 
 // --- Render: fades, shake and sequences ---
 void playSequence(int32_t sequence, int32_t fade, int32_t repeat)

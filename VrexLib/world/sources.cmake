@@ -12,4 +12,6 @@ set(VREX_WORLD_SOURCES
   track.cpp
   mainLoop.cpp
   gameFlow.cpp
+  startSequences.cpp
+  foundLife.cpp
 )
