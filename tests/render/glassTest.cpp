@@ -72,24 +72,38 @@ TEST_F(GlGlassTest, GlassTakesTheShadeOfItsBankAtTheBrightnessBehindIt)
     // White on the left half, black on the right.
     for (int y = 0; y < 200; ++y) memset(picture + y * 320, 1, 160);
     showPicture();
-    gameId = 1;
-    beginRenderFrame();
-    setDepthSlice(3);
-    setStencilRef(20);
-    const float pane[] = {100, 50, 200, 220, 50, 200, 220, 150, 200, 100, 150, 200};
-    osystem_addPolygon(pane, 4, 0x2A, kMaterialTransparent, nullptr);
-    flushBatches();
-    setDepthSlice(-1);
-    setStencilRef(0);
-    EXPECT_EQ(glassQueue.size(), 6u);
-    drawGlassPass();
-    EXPECT_TRUE(glassQueue.empty());
-    fx::Image image = scene();
-    gameId = -1;
+    for (int i = 48; i < 64; ++i) {
+        palette[i * 3] = 200;
+        palette[i * 3 + 2] = static_cast<uint8_t>(i);
+    }
+    uploadPaletteTexture(palette);
+    struct Case {
+        int32_t game;
+        int32_t overWhite;   // palette index shown over the white wall
+    };
+    // The third game moves the chosen shade along the palette by the polygon's shade (10).
+    const Case cases[] = {{1, 47}, {3, 57}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        gameId = c.game;
+        beginRenderFrame();
+        setDepthSlice(3);
+        setStencilRef(20);
+        const float pane[] = {100, 50, 200, 220, 50, 200, 220, 150, 200, 100, 150, 200};
+        osystem_addPolygon(pane, 4, 0x2A, kMaterialTransparent, nullptr);
+        flushBatches();
+        setDepthSlice(-1);
+        setStencilRef(0);
+        EXPECT_EQ(glassQueue.size(), 6u);
+        drawGlassPass();
+        EXPECT_TRUE(glassQueue.empty());
+        fx::Image image = scene();
+        gameId = -1;
 
-    EXPECT_EQ(image.pixel(130, 100), rgba(palette, 47)) << "white: the brightest shade of bank 2";
-    EXPECT_EQ(image.pixel(200, 100), 0x000000FFu) << "black: the darkest shade scaled down to black";
-    EXPECT_EQ(image.pixel(50, 100), rgba(palette, 1)) << "outside the pane";
+        EXPECT_EQ(image.pixel(130, 100), rgba(palette, c.overWhite)) << "white: the brightest shade of bank 2";
+        EXPECT_EQ(image.pixel(200, 100), 0x000000FFu) << "black: the darkest shade scaled down to black";
+        EXPECT_EQ(image.pixel(50, 100), rgba(palette, 1)) << "outside the pane";
+    }
 }
 
 TEST_F(GlGlassTest, DarknessLeavesAnEllipseAroundTheLightOpen)
