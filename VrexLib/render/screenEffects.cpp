@@ -117,6 +117,10 @@ void applyScreenEffects(ScreenEffects* fx, bool, bool)
     int32_t tw = fx->backBufferWidth >= 1 ? fx->backBufferWidth : fx->width;
     int32_t th = fx->backBufferHeight >= 1 ? fx->backBufferHeight : fx->height;
 
+    fx->smokeRadiusX = 0.0f;
+    fx->smokeRadiusY = 0.0f;
+    // The pass's textures and uniforms are bound only when it will be submitted.
+    if (bgfx::getAvailTransientVertexBuffer(6, screenVertexLayout()) < 6) return;
     bgfx::setViewMode(kViewComposite, bgfx::ViewMode::Sequential);
     const float composite[4] = {0.0f, 0.0f, 0.0f, fx->fadeLevel};
     bgfx::setUniform(s_fxComposite, composite);
@@ -124,6 +128,4 @@ void applyScreenEffects(ScreenEffects* fx, bool, bool)
     // The bars beside the viewport stay black.
     drawEffectsPass(kViewComposite, BGFX_INVALID_HANDLE, fx->viewportX, fx->viewportY, vw, vh, tw, th,
                     fx->sidesProgram, "Composite", BGFX_CLEAR_COLOR);
-    fx->smokeRadiusX = 0.0f;
-    fx->smokeRadiusY = 0.0f;
 }
