@@ -579,7 +579,7 @@ void drawInventoryBackgroundSecondGame()
 void drawInventoryHeroSecondGame()
 {
     const HeroPlace* h = heroPlace();
-    if (!h)
+    if (!h || !secondGameHeroSprites)
         return;
     drawSpriteTransparent(h->x, h->y, static_cast<int32_t>(h - kHeroPlaces), secondGameHeroSprites);
 }

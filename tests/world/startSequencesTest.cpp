@@ -486,7 +486,12 @@ TEST_F(StartSequences, SecondGameInventoryHero)
             EXPECT_NE(text.find(c.drawn), std::string::npos) << text;
         }
     }
+    // Without its sprites (no "KVD_RESS") the hero is not drawn.
     secondGameHeroSprites = nullptr;
+    setDefine(25, 2);
+    fx::LogCapture log;
+    drawInventoryHeroSecondGame();
+    EXPECT_FALSE(log.contains("drawSpriteTransparent")) << log.text();
 }
 
 }   // namespace
