@@ -160,6 +160,14 @@ protected:
     fx::DataFolder data;
 };
 
+TEST_F(EndToEnd, VethraFromItsStartToGameOver)
+{
+    // Vethra's marker "PERE.PAK" beside its files; the new game starts at
+    // floor 16, room 1.
+    fx::writeStartWorld(data, fx::kVethra);
+    playsToItsEnd("Vethra", "[MAIN] Start sequence: new game at floor 16, room 1 (mode 1)");
+}
+
 TEST_F(EndToEnd, QuenmarFromItsStartToGameOver)
 {
     fx::makeGameFolder(data.path(), {.game = fx::kQuenmar});
