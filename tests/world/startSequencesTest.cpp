@@ -13,10 +13,13 @@
 #include "data/detect.h"
 #include "data/languages.h"
 #include "fixtures/pak.h"
+#include "games.h"
+#include "headless.h"
 #include "platform/hooks.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/draw2d.h"
+#include "startWorld.h"
 #include "support.h"
 #include "world/gameFlow.h"
 #include "world/gameTime.h"
@@ -492,6 +495,65 @@ TEST_F(StartSequences, SecondGameInventoryHero)
     fx::LogCapture log;
     drawInventoryHeroSecondGame();
     EXPECT_FALSE(log.contains("drawSpriteTransparent")) << log.text();
+}
+
+}   // namespace
+
+// --- Flows on a world, under the headless back end ---
+
+namespace {
+
+class StartSequencesInWorld : public WorldTest {
+protected:
+    void TearDown() override
+    {
+        startSequencePort = kDefaultStartSequencePort;
+        WorldTest::TearDown();
+    }
+    // Runs the flow under the back end with the script; what it logged.
+    std::string run(void (*flow)(), const std::string& script)
+    {
+        HeadlessRun r;
+        r.script = parseHeadlessScript(script);
+        r.maxFrames = 3000;   // a run that never ends is stopped, and fails below
+        fx::LogCapture out;
+        installHeadless(r);
+        flow();
+        removeHeadless();
+        return out.text();
+    }
+};
+
+TEST_F(StartSequencesInWorld, VethraPlaysOneGameToItsEnd)
+{
+    selectGame(fx::kVethra);
+    fx::writeStartWorld(data, fx::kVethra);
+    s_events.clear();
+    startSequencePort.quit = fakeQuit;
+    const std::string log = run(runVethraFlow, "1\n");
+    EXPECT_NE(log.find("[MAIN] Start sequence: Vethra\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[MAIN] Start sequence: new game at floor 16, room 1 (mode 1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Run stopped"), std::string::npos) << "ended by itself";
+    EXPECT_NE(gameOver, 0);
+    EXPECT_GE(gameTimer, 120u);
+    EXPECT_TRUE(s_events.empty());
+}
+
+TEST_F(StartSequencesInWorld, SecondGameIntroEndsOnCancelThenTheNewGamePlays)
+{
+    selectGame(fx::kSecondGame);
+    fx::writeStartWorld(data, fx::kSecondGame);
+    s_events.clear();
+    s_menus = {0, 2};
+    startSequencePort.runMainMenu = fakeMenu;
+    startSequencePort.quit = fakeQuit;
+    // The intro runs until cancel is pressed and let go.
+    const std::string log = run(runSecondGameFlow, "1\nrepeat 20\n1 27\nrepeat 3\n1\n");
+    EXPECT_NE(log.find("[MAIN] Start sequence: new game at floor 8, room 0 (mode 0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("[MAIN] Start sequence: new game at floor 8, room 7 (mode 1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Run stopped"), std::string::npos) << log;
+    EXPECT_EQ(joined(s_events), "menu 0; menu 2; quit");
+    EXPECT_NE(gameOver, 0);
 }
 
 }   // namespace
