@@ -134,7 +134,10 @@ void drawSpriteTransparent(int32_t x, int32_t y, int32_t n, const char* set)
 {
     printf("[STANDIN] drawSpriteTransparent(%d, %d, %d, %s)\n", x, y, n, set ? "set" : "null");
 }
-void drawText(int32_t x, int32_t y, uint8_t*, const char* text) { printf("[STANDIN] drawText(%d, %d, %s)\n", x, y, text); }
+void drawText(int32_t x, int32_t y, uint8_t*, const char* text)
+{
+    printf("[STANDIN] drawText(%d, %d, %s)\n", x, y, text);
+}
 
 // --- World: messages ---
 MessageSlot messageSlots[kMessageSlotCount];
