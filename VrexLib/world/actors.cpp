@@ -264,6 +264,10 @@ void removeActor(int32_t slot)
 {
     if (slot < 0 || slot >= kActorSlotCount)
         return;
+    // Safety: a body the rocking-horse rule hid goes back before the slot is
+    // written into its world object, or the object would keep no body.
+    if (slot == hiddenHorseSlot)
+        restoreHiddenHorse();
     Actor& a = actorTable[slot];
     if (a.worldObjIndex == -2) {
         a.worldObjIndex = -1;

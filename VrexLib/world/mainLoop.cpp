@@ -113,7 +113,7 @@ static bool atRockingHorseView()
     return r.cameras[currentCamera] == 3;
 }
 
-static void applyRockingHorseRule()
+void applyRockingHorseRule()
 {
     if (atRockingHorseView()) {
         if (hiddenHorseSlot >= 0)

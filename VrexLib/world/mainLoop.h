@@ -34,6 +34,9 @@ void restoreHiddenHorse();
 // Forgets the hidden body without giving it back (new game, load: the slots
 // are refilled anyway).
 void forgetHiddenHorse();
+// The rule's step of a pass: in the first game's attic view the rocking
+// horse's body is hidden, elsewhere it is given back.
+void applyRockingHorseRule();
 
 // Cursor auto-hide. The game thread never calls SDL's mouse or cursor
 // functions: it reads the mouse snapshot and posts show/hide requests that the

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "audio/music.h"
+#include "data/texts.h"
+#include "fixtures/lifeAsm.h"
 #include "platform/hooks.h"
 #include "platform/input.h"
 #include "platform/renderer.h"
 #include "support.h"
 #include "world/gameTime.h"
+#include "world/gameFlow.h"
 #include "world/inventory.h"
+#include "world/world.h"
 #include "worldTestSupport.h"
 
 namespace {
@@ -254,6 +258,212 @@ TEST_F(MainLoop, AnimationSwitchToTheQueuedFollowerKeepsTheEndVisible)
     latchActorEvents();          // the coming pass
     EXPECT_TRUE(hasLatchedEndAnim(1));
     EXPECT_EQ(getLatchedAnim(1), 5);
+}
+
+
+// --- Rocking-horse rule ---
+
+class RockingHorse : public MainLoop {
+protected:
+    void SetUp() override
+    {
+        MainLoop::SetUp();
+        // Room 0 is watched by cameras 3 (the attic view) and 0.
+        fx::FloorSpec f;
+        f.rooms.push_back({0, 0, 0, {3, 0}, {}, {}});
+        for (int c = 0; c < 4; ++c) {
+            fx::CameraSpec cam;
+            cam.views.push_back(fx::ViewSpec{});
+            f.cameras.push_back(cam);
+        }
+        enterFloor(f);
+        texts = std::string("@7:Rocking Horse\r\n@8:ROCKING CHAIR\r\n\x1A") + '\0';
+        parseTextRecords(texts.data(), texts.size() - 1, table, nullptr);
+        savedTexts = TabTextes;
+        TabTextes = table;
+        worldObj.assign(3, WorldObj{});
+        worldObjCount = 3;
+        worldObj[0].FOUND_NAME = 8;   // a chair first: only the horse's name counts
+        worldObj[1].FOUND_NAME = 7;
+        worldObj[2].FOUND_NAME = 7;
+        place(2, 0, 20);
+        place(5, 1, 12);
+        place(9, 2, 14);
+        forgetHiddenHorse();
+        currentFloor = 0;
+        currentRoom = 0;
+        currentCamera = 0;
+    }
+    void TearDown() override
+    {
+        TabTextes = savedTexts;
+        forgetHiddenHorse();
+        MainLoop::TearDown();
+    }
+    static void place(int slot, int object, int16_t body)
+    {
+        actorTable[slot].worldObjIndex = object;
+        actorTable[slot].BODY = body;
+        worldObj[object].actorIndex = static_cast<int16_t>(slot);
+        worldObj[object].BODY = body;
+    }
+
+    std::string texts;
+    TextEntry table[kTextEntryCount];
+    TextEntry* savedTexts = nullptr;
+};
+
+TEST_F(RockingHorse, TheAtticViewHidesTheFirstHorseAndGivesItBackElsewhere)
+{
+    applyRockingHorseRule();
+    EXPECT_EQ(hiddenHorseSlot, 5);
+    EXPECT_EQ(hiddenHorseBody, 12);
+    EXPECT_EQ(actorTable[5].BODY, -1);
+    EXPECT_EQ(actorTable[9].BODY, 14) << "one horse at a time";
+    EXPECT_EQ(actorTable[2].BODY, 20);
+    applyRockingHorseRule();
+    EXPECT_EQ(hiddenHorseSlot, 5) << "stays hidden while the view lasts";
+
+    currentCamera = 1;   // camera 0
+    applyRockingHorseRule();
+    EXPECT_EQ(hiddenHorseSlot, -1);
+    EXPECT_EQ(hiddenHorseBody, -1);
+    EXPECT_EQ(actorTable[5].BODY, 12);
+}
+
+TEST_F(RockingHorse, NothingHiddenOutsideTheViewOrWithoutAHorse)
+{
+    struct Case {
+        const char* what;
+        int16_t floor, room, camera;
+        int32_t horseObject;   // world object the horse slot plays
+        int16_t horseBody;
+    };
+    const Case cases[] = {
+        {"another floor", 1, 0, 0, 1, 12},
+        {"no camera yet", 0, 0, -1, 1, 12},
+        {"room beyond the floor", 0, 1, 0, 1, 12},
+        {"camera beyond the room's list", 0, 0, 2, 1, 12},
+        {"camera 0 of the room", 0, 0, 1, 1, 12},
+        {"a world object beyond the table", 0, 0, 0, 7, 12},
+        {"a horse without body", 0, 0, 0, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        currentFloor = c.floor;
+        currentRoom = c.room;
+        currentCamera = c.camera;
+        actorTable[5].worldObjIndex = c.horseObject;
+        actorTable[5].BODY = c.horseBody;
+        actorTable[9].worldObjIndex = -1;
+        applyRockingHorseRule();
+        EXPECT_EQ(hiddenHorseSlot, -1);
+        EXPECT_EQ(actorTable[5].BODY, c.horseBody);
+    }
+}
+
+TEST_F(RockingHorse, TheHiddenBodyReturnsBeforeItsActorIsWrittenBack)
+{
+    applyRockingHorseRule();
+    ASSERT_EQ(hiddenHorseSlot, 5);
+    removeActor(5);   // the room upkeep lets the horse go while it is hidden
+    EXPECT_EQ(worldObj[1].BODY, 12) << "the world object keeps its body";
+    EXPECT_EQ(hiddenHorseSlot, -1);
+    // The slot is reused: leaving the view gives nothing to the new actor.
+    place(5, 0, 30);
+    currentCamera = 1;
+    applyRockingHorseRule();
+    EXPECT_EQ(actorTable[5].BODY, 30);
+}
+
+// --- Floor changes from the life passes ---
+
+// A first-game world of two floors: objects 0 to 2 in room 0 of floor 0 run
+// lives 0 to 2; object 3 waits on floor 1.
+class FloorChange : public MainLoop {
+protected:
+    void writeWorld(const char* lives, uint16_t flagsOfObject2 = 0)
+    {
+        fx::SmallWorld w = fx::writeSmallWorld(data, 0);
+        fx::writeFloor(data, 1, w.floor);
+        fx::writeBackgrounds(data, 1, {fx::patternBackground(3), fx::patternBackground(4), fx::patternBackground(5)});
+        std::vector<fx::ObjectSpec> objects(4);
+        for (int i = 0; i < 4; ++i) {
+            objects[i].BODY = 0;
+            objects[i].LIFE = static_cast<int16_t>(i < 3 ? i : -1);
+            objects[i].lifeMode = 1;
+            objects[i].x = static_cast<int16_t>(100 * i);
+        }
+        objects[2].flags = flagsOfObject2;
+        objects[3].STAGE = 1;
+        data.write("OBJETS.KVD", fx::makeObjets(0, objects));
+        data.write("LISTLIFE.PAK", fx::makeLifePak(lives, 0));
+    }
+    // Runs the new game until stopAt passes began; seen[k] is the state at the
+    // start of pass k + 2, after pass k + 1.
+    struct Seen {
+        int16_t floor;
+        int32_t floorRequest;
+        std::vector<int16_t> vars;
+    };
+    static std::vector<Seen>& seen()
+    {
+        static std::vector<Seen> s;
+        return s;
+    }
+    void play(size_t stopAt)
+    {
+        seen().clear();
+        s_stopAt = stopAt;
+        frameStepHooks.endFrame = [] {
+            if (s_framePos == 0)
+                return;   // the start of the first pass
+            seen().push_back({currentFloor, floorChangeRequested, {vars[1], vars[2], vars[3], vars[5], vars[7]}});
+            if (seen().size() >= s_stopAt)
+                gameOver = 1;
+        };
+        startGame(0, 0, 1);
+    }
+    static inline size_t s_stopAt = 0;
+};
+
+TEST_F(FloorChange, StopsTheLifePassAtItsSlotAndLoadsInTheSamePass)
+{
+    writeWorld(".entry 0\nVAR 1, #1; END\n.entry 1\nVAR 2, #1; CAMERA_TARGET 3; END\n.entry 2\nVAR 3, #1; END\n");
+    play(1);
+    ASSERT_EQ(seen().size(), 1u);
+    const Seen& after = seen()[0];
+    EXPECT_EQ(after.floor, 1) << "loaded in the pass that asked for it";
+    EXPECT_EQ(after.floorRequest, 0);
+    EXPECT_EQ(after.vars[0], 1);
+    EXPECT_EQ(after.vars[1], 1);
+    EXPECT_EQ(after.vars[2], 0) << "the slot after the request did not run";
+}
+
+TEST_F(FloorChange, FromTheSecondLifePassLoadsInTheNextPassWithoutLives)
+{
+    // Object 2 is a sprite actor: its life runs in both passes; its second run
+    // asks for floor 1. Life 0 counts its runs in v7.
+    writeWorld(".entry 0\nINC 7; END\n.entry 1\nEND\n.entry 2\nIF_EGAL v5, #1, L; CAMERA_TARGET 3; L: VAR 5, #1; END\n",
+               0x200);
+    play(2);
+    ASSERT_EQ(seen().size(), 2u);
+    EXPECT_EQ(seen()[0].floor, 0) << "not loaded in the pass that asked";
+    EXPECT_EQ(seen()[0].floorRequest, 1);
+    EXPECT_EQ(seen()[0].vars[4], 1);
+    EXPECT_EQ(seen()[1].floor, 1);
+    EXPECT_EQ(seen()[1].vars[4], 1) << "the next pass ran no life before loading";
+}
+
+TEST_F(FloorChange, ANewGameForgetsAHiddenHorse)
+{
+    writeWorld(".entry 0\nEND\n.entry 1\nEND\n.entry 2\nEND\n");
+    hiddenHorseSlot = 1;   // left from an earlier game
+    hiddenHorseBody = 99;
+    play(1);
+    EXPECT_EQ(hiddenHorseSlot, -1);
+    for (const Actor& a : actorTable)
+        EXPECT_NE(a.BODY, 99);
 }
 
 }   // namespace
