@@ -330,86 +330,103 @@ void showWaitingLine()
     nextFrame();
 }
 
+enum class ChoiceTurn { stay, confirmed, cancelled };
+
+// One turn of the choice screen's input loop; c follows the player.
+ChoiceTurn runChoiceTurn(int32_t& c)
+{
+    frameKey = key;
+    if (frameKey == 28 || Click != 0)
+        return ChoiceTurn::confirmed;
+    nextFrame();
+    drawBackground();
+    if (JoyD & 4) {
+        c = 0;
+        drawCharacterHighlight(c);
+        while (JoyD != 0)
+            nextFrame();
+    }
+    if (JoyD & 8) {
+        c = 1;
+        drawCharacterHighlight(c);
+        while (JoyD != 0)
+            nextFrame();
+    }
+
+    // The mouse counts once it moved 3 pixels, and not while a direction is held.
+    const ChoiceMouse m = readChoiceMouse();
+    const bool uiTakesInput = osystem_isInputTakenByUi();
+    if (m.present) {
+        const float dx = m.x - choiceMouseX, dy = m.y - choiceMouseY;
+        if (uiTakesInput || (choiceMouseX < 0.0f && choiceMouseY < 0.0f)) {
+            choiceMouseX = m.x;
+            choiceMouseY = m.y;
+        } else if (JoyD == 0 && dx * dx + dy * dy >= 9.0f) {
+            choiceMouseX = m.x;
+            choiceMouseY = m.y;
+            const int32_t half = m.gameX >= 160.0f ? 1 : 0;
+            if (m.gameX >= 0.0f && half != c) {
+                c = half;
+                drawCharacterHighlight(c);
+            }
+        }
+    }
+    // Quirk: a click picks a half without redrawing the frame.
+    if (m.clicked && !uiTakesInput && m.gameX >= 0.0f)
+        c = m.gameX >= 160.0f ? 1 : 0;
+    else if (frameKey == 27)
+        return ChoiceTurn::cancelled;
+    return ChoiceTurn::stay;
+}
+
+// The chosen character's description over the other half of the choice
+// screen; true when the reader was left with confirm.
+bool readCharacterDescription(int32_t c)
+{
+    fadeOut(64);
+    pageTurnEffect = 0;
+    announcePicture(14, Aux);
+    copyScreenBuffer(backgroundCopy, screenBuffer);
+    setClipRect(0, 0, 319, 199);
+    loadPakToPtr(kResources, 14, Aux, kAuxBufferBytes);
+    copyBlock(c == 0 ? 160 : 0, 0, 159, 199);
+    copyScreenBuffer(screenBuffer, Aux);
+    // The character define holds 1 for the left character, 0 for the right.
+    if (c == 0) {
+        startSequencePort.readBook(defineValue(6) + 1, 165, 5, 314, 194, 2, 15, 0, 1);
+        setDefine(8, 1);
+    } else {
+        startSequencePort.readBook(defineValue(5) + 1, 5, 5, 154, 194, 2, 15, 0, 0);
+        setDefine(8, 0);
+    }
+    memset(uiLayer, 0, sizeof uiLayer);
+    return frameKey == 28;
+}
+
 }   // namespace
 
 int32_t chooseCharacter()
 {
     announcePicture(10, Aux);
     memset(uiLayer, 0, sizeof uiLayer);
-    setScreenBuffers(Aux, screenBuffer);
+    setScreenBuffers(Aux, screenBuffer);   // the rectangle copies take from the loaded picture
     int32_t c = 0;
     bool first = true;
     drawChoiceScreen(c, first);
-
     for (;;) {
-        frameKey = key;
-        if (frameKey != 28 && Click == 0) {
-            nextFrame();
-            drawBackground();
-            if (JoyD & 4) {
-                c = 0;
-                drawCharacterHighlight(c);
-                while (JoyD != 0)
-                    nextFrame();
-            }
-            if (JoyD & 8) {
-                c = 1;
-                drawCharacterHighlight(c);
-                while (JoyD != 0)
-                    nextFrame();
-            }
-            const ChoiceMouse m = readChoiceMouse();
-            const bool uiTakesInput = osystem_isInputTakenByUi();
-            if (m.present) {
-                if (uiTakesInput || (choiceMouseX < 0.0f && choiceMouseY < 0.0f)) {
-                    choiceMouseX = m.x;
-                    choiceMouseY = m.y;
-                } else if (JoyD == 0) {
-                    const float dx = m.x - choiceMouseX, dy = m.y - choiceMouseY;
-                    if (dx * dx + dy * dy >= 9.0f) {
-                        choiceMouseX = m.x;
-                        choiceMouseY = m.y;
-                        const int32_t half = m.gameX >= 160.0f ? 1 : 0;
-                        if (m.gameX >= 0.0f && half != c) {
-                            c = half;
-                            drawCharacterHighlight(c);
-                        }
-                    }
-                }
-            }
-            if (m.clicked && !uiTakesInput && m.gameX >= 0.0f) {
-                c = m.gameX >= 160.0f ? 1 : 0;
-            } else if (frameKey == 27) {
-                memset(uiLayer, 0, sizeof uiLayer);
-                setScreenBuffers(Aux2, screenBuffer);
-                fadeOut(64);
-                return -1;
-            }
+        const ChoiceTurn turn = runChoiceTurn(c);
+        if (turn == ChoiceTurn::cancelled) {
+            memset(uiLayer, 0, sizeof uiLayer);
+            setScreenBuffers(Aux2, screenBuffer);
+            fadeOut(64);
+            return -1;
+        }
+        if (turn == ChoiceTurn::stay)
             continue;
-        }
-
-        // Confirmed: the character's description over the other half.
-        fadeOut(64);
-        pageTurnEffect = 0;
-        announcePicture(14, Aux);
-        copyScreenBuffer(backgroundCopy, screenBuffer);
-        setClipRect(0, 0, 319, 199);
-        loadPakToPtr(kResources, 14, Aux, kAuxBufferBytes);
-        copyBlock(c == 0 ? 160 : 0, 0, 159, 199);
-        copyScreenBuffer(screenBuffer, Aux);
-        if (c == 0) {
-            startSequencePort.readBook(defineValue(6) + 1, 165, 5, 314, 194, 2, 15, 0, 1);
-            setDefine(8, 1);
-        } else {
-            startSequencePort.readBook(defineValue(5) + 1, 5, 5, 154, 194, 2, 15, 0, 0);
-            setDefine(8, 0);
-        }
-        memset(uiLayer, 0, sizeof uiLayer);
-        if (frameKey == 28)
+        if (readCharacterDescription(c))
             break;
         drawChoiceScreen(c, first);
     }
-
     showWaitingLine();
     setScreenBuffers(Aux2, screenBuffer);
     return c;
