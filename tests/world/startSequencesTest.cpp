@@ -506,6 +506,11 @@ namespace {
 
 class StartSequencesInWorld : public WorldTest {
 protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        allocateScreenBuffer();
+    }
     void TearDown() override
     {
         startSequencePort = kDefaultStartSequencePort;
@@ -521,9 +526,76 @@ protected:
         installHeadless(r);
         flow();
         removeHeadless();
-        return out.text();
+        const std::string log = out.text();
+        EXPECT_EQ(log.find("[FILE] Error"), std::string::npos) << log;
+        EXPECT_EQ(log.find("out of range"), std::string::npos) << log;
+        return log;
     }
 };
+
+// The small world's floor written again as floor n (an intro floor where no
+// object plays), with its backgrounds and masks.
+void writeIntroFloor(const fx::DataFolder& data, int gameId, int n)
+{
+    const fx::SmallWorld w = fx::smallWorld(gameId);
+    fx::writeFloor(data, n, w.floor);
+    std::vector<fx::Bytes> backgrounds, masks;
+    for (size_t c = 0; c < w.floor.cameras.size(); ++c) {
+        backgrounds.push_back(fx::patternBackground(static_cast<uint8_t>(c)));
+        masks.push_back(fx::makeMaskEntry({{fx::encodeMask(fx::rasteriseRect(100, 50, 140, 90))}, {}}));
+    }
+    fx::writeBackgrounds(data, n, backgrounds);
+    if (gameId >= 1 && gameId <= 3)
+        fx::writeMasks(data, n, masks);
+}
+
+// A one-frame press of k every tenth frame, for a while.
+std::string pulses(int k)
+{
+    std::string script;
+    for (int i = 0; i < 60; ++i)
+        script += "1\nrepeat 8\n1 " + std::to_string(k) + "\n";
+    return script;
+}
+
+TEST_F(StartSequencesInWorld, FirstGameNewGameFromTheCharacterChoiceThroughTheIntroScene)
+{
+    selectGame(fx::kFirstGame);
+    fx::writeStartWorld(data, fx::kFirstGame);
+    writeIntroFloor(data, fx::kFirstGame, 7);
+    s_events.clear();
+    s_menus = {0, 2};
+    startSequencePort = {fakeTitle, fakeMenu, fakeLoad, fakeReadBook, startGame, mainLoop, fakeQuit};
+    const std::string log = run(runFirstGameFlow, pulses(28));
+    const size_t intro = log.find("[MAIN] Start sequence: new game at floor 7, room 1 (mode 0)");
+    const size_t game = log.find("[MAIN] Start sequence: new game at floor 0, room 0 (mode 1)");
+    EXPECT_NE(intro, std::string::npos) << log;
+    EXPECT_NE(game, std::string::npos) << log;
+    EXPECT_LT(intro, game);
+    EXPECT_EQ(log.find("Run stopped"), std::string::npos) << log;
+    EXPECT_EQ(joined(s_events), "title; menu 0; book 1 (165 5 314 194) mode 2 colour 15/0 voice 1; menu 2; quit");
+    EXPECT_EQ(CVars[cvarIndexOf(8)], 1);   // the left character
+}
+
+TEST_F(StartSequencesInWorld, ThirdGameIntroPlaysAgainAfterTheMenuTimedOut)
+{
+    selectGame(fx::kThirdGame);
+    fx::writeStartWorld(data, fx::kThirdGame);
+    writeIntroFloor(data, fx::kThirdGame, 1);
+    s_events.clear();
+    s_menus = {0, -1, 2};
+    startSequencePort.runMainMenu = fakeMenu;
+    startSequencePort.quit = fakeQuit;
+    const std::string log = run(runThirdGameFlow, pulses(27));
+    const std::string intro = "[MAIN] Start sequence: new game at floor 1, room 0 (mode 0)";
+    const size_t first = log.find(intro);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(intro, first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("[MAIN] Start sequence: new game at floor 0, room 12 (mode 1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Run stopped"), std::string::npos) << log;
+    EXPECT_EQ(joined(s_events), "menu 0; menu -1; menu 2; quit");
+    EXPECT_EQ(introRunning, 0);
+}
 
 TEST_F(StartSequencesInWorld, VethraPlaysOneGameToItsEnd)
 {
