@@ -109,20 +109,6 @@ void showMap() { printf("[STANDIN] showMap()\n"); }
 void setFixedColors(uint8_t*) {}
 void applyDifficultyToHeroLife() {}
 
-// --- World: objects ---
-int32_t moveStep[3] = {0, 0, 0};
-void setMoveStep(int32_t x, int32_t z, int32_t angle)
-{
-    rotatePoint2D(angle, x, z, moveStep[2], moveStep[0]);
-}
-void setActorStillFlags(int32_t slot)
-{
-    if (slot < 0 || slot >= kActorSlotCount)
-        return;
-    Actor& a = actorTable[slot];
-    a.flags = static_cast<uint16_t>((a.flags & ~kActorAnimated) | kActorAnimStopped | kActorStill);
-}
-
 // --- World: 2D screen kit ---
 int32_t textLineHeight = 16;
 void setClipRect(int32_t, int32_t, int32_t, int32_t) {}
@@ -159,11 +145,6 @@ void hit(int32_t anim, int32_t frame, int32_t group, int32_t box, int32_t force,
     printf("[STANDIN] hit(%d, %d, %d, %d, %d, %d)\n", anim, frame, group, box, force, next);
 }
 int32_t getFixedActorBeta(const Actor* actor) { return actor ? actor->BETA : 0; }
-
-// --- World: objects and actions ---
-void takeObject(int32_t object) { printf("[STANDIN] takeObject(%d)\n", object); }
-void dropObject(int32_t object, int32_t by) { printf("[STANDIN] dropObject(%d, %d)\n", object, by); }
-void PutAt(int32_t object, int32_t target) { printf("[STANDIN] PutAt(%d, %d)\n", object, target); }
 
 // --- World: documents and inventory screens ---
 int32_t readerFramed = 1;

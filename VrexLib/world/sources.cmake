@@ -12,6 +12,7 @@ set(VREX_WORLD_SOURCES
   track.cpp
   mainLoop.cpp
   gameFlow.cpp
+  objectPlacement.cpp
   startSequences.cpp
   foundLife.cpp
 )
