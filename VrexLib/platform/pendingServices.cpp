@@ -96,7 +96,6 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 
 // --- World: main loop ---
 // Services the main loop calls that their areas have not built yet.
-void processActorAction() {}
 void advanceSpriteActorAnim() {}
 void sortDrawOrder() {}
 void drawScene(int32_t) { noteSceneDrawn(); }
@@ -108,6 +107,7 @@ void showMap() { printf("[STANDIN] showMap()\n"); }
 // --- World: third-game rules ---
 void setFixedColors(uint8_t*) {}
 void applyDifficultyToHeroLife() {}
+int32_t scaleDamageByDifficulty(const Actor*, int32_t force) { return force; }
 
 // --- World: 2D screen kit ---
 int32_t textLineHeight = 16;
@@ -140,10 +140,6 @@ int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
 void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject: object %d, mode %d\n", object, mode); }
 
 // --- World: actor actions ---
-void hit(int32_t anim, int32_t frame, int32_t group, int32_t box, int32_t force, int32_t next)
-{
-    printf("[STANDIN] hit(%d, %d, %d, %d, %d, %d)\n", anim, frame, group, box, force, next);
-}
 int32_t getFixedActorBeta(const Actor* actor) { return actor ? actor->BETA : 0; }
 
 // --- World: documents and inventory screens ---

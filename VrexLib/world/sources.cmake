@@ -13,6 +13,7 @@ set(VREX_WORLD_SOURCES
   mainLoop.cpp
   gameFlow.cpp
   objectPlacement.cpp
+  actorActions.cpp
   startSequences.cpp
   foundLife.cpp
 )
