@@ -174,21 +174,5 @@ void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
 }
 void playEnding() { printf("[STANDIN] playEnding()\n"); }
 
-// --- Render: body transform ---
-// The body's vertices unposed and unturned, until the body renderer lands.
-TransformedPoint transformedPoints[kMaxTransformedPoints];
-int32_t transformAnimatedModelOnly(const Body* body, int32_t, int32_t, int32_t)
-{
-    if (!body)
-        return 0;
-    int32_t n = 0;
-    for (const BodyVertex& v : body->vertices) {
-        if (n >= kMaxTransformedPoints)
-            break;
-        transformedPoints[n++] = TransformedPoint{v.x, v.y, v.z};
-    }
-    return n;
-}
-
 // --- Life scripts: native registry ---
 void initNativeLifeScripts() {}

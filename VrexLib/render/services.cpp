@@ -33,7 +33,6 @@ void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour)
 } // namespace
 
 uint8_t* maskDrawTarget = nullptr;
-BodyScreenBox bodyScreenBox;
 
 std::vector<RecordedMask> recordedMasks;
 std::vector<int32_t> recordedFloorAnimStarts;

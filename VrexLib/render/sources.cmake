@@ -3,6 +3,7 @@ set(VREX_RENDER_SOURCES
   shaders.cpp
   services.cpp
   rotate.cpp
+  bodyRenderer.cpp
   glass.cpp
   batches.cpp
   screenEffects.cpp
