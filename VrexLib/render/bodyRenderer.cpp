@@ -38,8 +38,17 @@ int32_t renderPrimCount = 0;
 BodyScreenBox bodyScreenBox;
 
 PrimitiveDrawFunction primitiveDrawTable[kPrimitiveTypeCount] = {
-    drawPrimLine,       drawPrimPolygon, drawPrimPointSmall,     drawPrimSphere, nullptr,         nullptr,
-    drawPrimPointLarge, drawPrimPointProjected, nullptr, drawPrimPolygon, drawPrimPolygon,
+    drawPrimLine,           // 0
+    drawPrimPolygon,        // 1
+    drawPrimPointSmall,     // 2
+    drawPrimSphere,         // 3
+    nullptr,                // 4
+    nullptr,                // 5
+    drawPrimPointLarge,     // 6
+    drawPrimPointProjected, // 7
+    nullptr,                // 8
+    drawPrimPolygon,        // 9
+    drawPrimPolygon,        // 10
 };
 
 static_assert(kMaxModelVertices <= kMaxTransformedPoints);
@@ -47,11 +56,11 @@ static_assert(kMaxModelVertices <= kMaxTransformedPoints);
 namespace {
 
 constexpr float kInvisible = -10000.0f;
-constexpr int32_t kBodyNumberVethraExempt = 11;   // keeps near primitives (object views)
+constexpr int32_t kBodyKeepingNearPrimitives = 11;
 constexpr int32_t kMaxBones = 65536;               // the entry's u16 bone count
 
 // Entries of renderPrims written since they were last cleared: clearing only
-// those keeps "all 500 cleared" without touching 900 KB per body.
+// those empties the whole table without touching its 900 KB per body.
 int32_t s_primsTouched = 0;
 
 // One log line per body and fault, not one a frame.
@@ -356,10 +365,14 @@ void applyPivots(const Body& body)
     }
 }
 
+int16_t saturateToInt16(float v)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(truncateSaturated(v), INT16_MIN, INT16_MAX));
+}
+
 int16_t scaleToInt16(int16_t v, float anchor, float scale)
 {
-    const int32_t t = truncateSaturated((float(v) - anchor) * scale + anchor);
-    return static_cast<int16_t>(std::clamp<int32_t>(t, INT16_MIN, INT16_MAX));
+    return saturateToInt16((float(v) - anchor) * scale + anchor);
 }
 
 void transformAnimatedModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta, int32_t gamma,
@@ -522,7 +535,7 @@ void setObjectVertex(RenderPrim& prim, int32_t k, const ModelPoint& rest, float 
 
 bool nearKept(bool polygonOrLine)
 {
-    if (modelRenderMode != kBodyNumberVethraExempt)
+    if (modelRenderMode != kBodyKeepingNearPrimitives)
         return false;
     return !polygonOrLine || gameId != 1;
 }
@@ -576,7 +589,8 @@ bool clipPrimitiveToClipPlane(const uint16_t* indexes, int32_t n, bool closed, R
 {
     if (!clipPlaneEnabled || n == 0)
         return true;
-    const bool below = std::any_of(indexes, indexes + n, [](uint16_t i) { return modelWorldHeights[i] > clipPlaneHeight; });
+    const bool below =
+        std::any_of(indexes, indexes + n, [](uint16_t i) { return modelWorldHeights[i] > clipPlaneHeight; });
     if (!below)
         return true;
     return clipPolygonToClipPlane(indexes, n, closed, prim);
@@ -839,8 +853,7 @@ int32_t transformAnimatedModelOnly(const Body* body, int32_t alpha, int32_t beta
         const BodyVertex& v = body->vertices[i];
         float x = v.x, y = v.y, z = v.z;
         rotation.apply(x, y, z);
-        auto to16 = [](float f) { return static_cast<int16_t>(std::clamp<int32_t>(truncateSaturated(f), INT16_MIN, INT16_MAX)); };
-        transformedPoints[i] = {to16(x), to16(y), to16(z)};
+        transformedPoints[i] = {saturateToInt16(x), saturateToInt16(y), saturateToInt16(z)};
     }
     transformedPointCount = count;
     return count;
