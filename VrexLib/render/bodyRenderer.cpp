@@ -57,11 +57,7 @@ namespace {
 
 constexpr float kInvisible = -10000.0f;
 constexpr int32_t kBodyKeepingNearPrimitives = 11;
-constexpr int32_t kMaxBones = 65536;               // the entry's u16 bone count
-
-// Entries of renderPrims written since they were last cleared: clearing only
-// those empties the whole table without touching its 900 KB per body.
-int32_t s_primsTouched = 0;
+constexpr int32_t kMaxBones = 65536;   // the entry's u16 bone count
 
 // One log line per body and fault, not one a frame.
 enum Fault { kTooManyVertices, kPrimitiveTooLong, kTooManyPrimitives, kBadIndex, kFaultCount };
@@ -511,18 +507,18 @@ void transformModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta
 
 // --- Primitives ---
 
-void clearRenderPrims()
+// The entry after the kept ones, its fields set but the vertices. Entries
+// are never cleared whole: nothing reads past renderPrimCount or past an
+// entry's vertexCount, and 500 entries are 900 KB a body.
+RenderPrim& nextPrim(const BodyPrimitive& p, int32_t vertexCount)
 {
-    for (int32_t i = 0; i < s_primsTouched; ++i)
-        renderPrims[i] = RenderPrim{};
-    s_primsTouched = 0;
-    renderPrimCount = 0;
-}
-
-RenderPrim& nextPrim()
-{
-    s_primsTouched = std::max(s_primsTouched, renderPrimCount + 1);
-    return renderPrims[renderPrimCount];
+    RenderPrim& prim = renderPrims[renderPrimCount];
+    prim.type = p.type;
+    prim.material = p.material;
+    prim.colour = p.colour;
+    prim.size = 0;
+    prim.vertexCount = static_cast<uint16_t>(vertexCount);
+    return prim;
 }
 
 void setObjectVertex(RenderPrim& prim, int32_t k, const ModelPoint& rest, float depth)
@@ -617,12 +613,7 @@ void emitPolygonPrim(const Body& body, size_t number, const BodyPrimitive& p)
                    kMaxPrimVertices);
         return;
     }
-    RenderPrim& prim = nextPrim();
-    prim = RenderPrim{};
-    prim.type = p.type;
-    prim.material = p.material;
-    prim.colour = p.colour;
-    prim.vertexCount = static_cast<uint16_t>(n);
+    RenderPrim& prim = nextPrim(p, n);
     float nearest = 32000.0f;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t i = p.points[k];
@@ -647,12 +638,7 @@ void emitPointPrim(const BodyPrimitive& p)
     const int32_t i = p.points[0];
     if (clipPlaneEnabled && modelWorldHeights[i] > clipPlaneHeight)
         return;
-    RenderPrim& prim = nextPrim();
-    prim = RenderPrim{};
-    prim.type = p.type;
-    prim.material = p.material;
-    prim.colour = p.colour;
-    prim.vertexCount = 1;
+    RenderPrim& prim = nextPrim(p, 1);
     const ModelPoint& s = modelScreenPoints[i];
     prim.screen[0][0] = s.x;
     prim.screen[0][1] = s.y;
@@ -741,7 +727,7 @@ void renderModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta, i
 {
     if (!body)
         return;
-    clearRenderPrims();
+    renderPrimCount = 0;
     resetBox(32767, -32767);
     if (!fitsTables(*body)) {
         emptyBox();
