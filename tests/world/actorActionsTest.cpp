@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "objectsTestSupport.h"
+#include "world/animation.h"
+#include "world/gameTime.h"
 #include "world/objectPlacement.h"
 
 namespace {
@@ -285,7 +287,8 @@ TEST_F(Throws, WaitingForTheThrowingFrame)
         {"before the frame", 9, 1, 5, 2, 6, nullptr},
         {"no such object", 60, 1, 5, 2, 0, "[AACT] WAIT_ANIM_THROW: invalid objIdx 60 (size 60), aborting throw\n"},
         {"negative object", -1, 1, 5, 2, 0, "[AACT] WAIT_ANIM_THROW: invalid objIdx -1 (size 60), aborting throw\n"},
-        {"body missing", 9, kMissingBody, 5, 2, 0, "[AACT] WAIT_ANIM_THROW: body 1000 not loaded for world obj 9, aborting throw\n"},
+        {"body missing", 9, kMissingBody, 5, 2, 0,
+         "[AACT] WAIT_ANIM_THROW: body 1000 not loaded for world obj 9, aborting throw\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -532,6 +535,57 @@ TEST_F(Flight, LeavingTheWorldLandsAsAtAWall)
                              "x=0 z=19000), landed as at a wall\n"))
         << log;
     EXPECT_TRUE(has(log, "Sample missing 7 "));
+}
+
+TEST_F(Flight, FromTheHandToTheWallAndDown)
+{
+    for (WorldObj& o : worldObj)
+        o.STAGE = 9;
+    linkedRoomList[0] = 0;
+    linkedRoomList[1] = 255;
+    wall(0, {-1000, 1000, -1000, 0, -1700, -1500});
+    // Facing BETA 0 the thrower throws along -Z.
+    Actor& a = attacker(6, 9);
+    a.BETA = 0;
+    a.hotPoint[1] = -500;
+    a.hotPoint[2] = -150;
+    worldObj[1].STAGE = 0;
+    carry({9});
+    WorldObj& o = worldObj[9];
+    o.STAGE = 0;
+    o.BODY = 1;
+    o.zvType = 1;
+    o.ANIM = -1;
+    o.LIFE = 5;
+    o.lifeMode = 0;
+    o.flags = 0;
+
+    processActorAction();
+    ASSERT_EQ(a.animActionType, 7);
+    updateRoomActors();
+    const int f = o.actorIndex;
+    ASSERT_GE(f, 1);
+    use(0);
+    processActorAction();
+    Actor& flyer = actorTable[f];
+    ASSERT_EQ(flyer.animActionType, 9);
+
+    std::string log;
+    for (int frame = 0; frame < 100 && flyer.animActionType == 9; ++frame) {
+        gameTimer += 4;
+        use(f);
+        log += printedBy([&] {
+            updateActorAnimation();
+            processActorAction();
+        });
+    }
+    EXPECT_EQ(flyer.animActionType, 0);
+    EXPECT_TRUE(has(log, "[AACT] Throw stop: wall/furniture box x=-1000..1000 z=-1700..-1500")) << log;
+    EXPECT_EQ(flyer.ROOM_Y, 0);
+    EXPECT_GT(flyer.roomZ, -1500 + 50);
+    EXPECT_LT(flyer.roomZ, -150);
+    EXPECT_EQ(o.foundFlags & 0x5000, 0x4000);
+    EXPECT_EQ(a.HIT_BY, -1);
 }
 
 TEST_F(Flight, EffectsSkipTheirShooterAndEndOnAHit)

@@ -148,7 +148,8 @@ protected:
 
     std::vector<int> carried() const
     {
-        return std::vector<int>(inventory[currentInventory], inventory[currentInventory] + inventoryCount[currentInventory]);
+        const int16_t* list = inventory[currentInventory];
+        return std::vector<int>(list, list + inventoryCount[currentInventory]);
     }
 
     fx::DataFolder data;
