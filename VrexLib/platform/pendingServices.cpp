@@ -23,7 +23,9 @@
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/rotate.h"
+#include "render/scene.h"
 #include "render/screenEffects.h"
+#include "render/services.h"
 #include "render/snapshot.h"
 #include "render/spriteSet.h"
 #include "world/gameFlow.h"
@@ -94,11 +96,26 @@ uint32_t musicFadeStart = 0;
 void playMusic(int32_t n) { currentMusic = static_cast<int16_t>(n); }
 int32_t musicControl(int32_t, int32_t) { return -1; }
 
+// --- Render: scene services ---
+// What the scene drawing calls of the screens, the special objects and the
+// floor animations until they land.
+void drawMessages() {}
+bool isActorHiddenByFix(const Actor&) { return false; }
+void drawSpecialObject(int32_t)
+{
+    bodyScreenBox.xMin = 320;
+    bodyScreenBox.yMin = 200;
+    bodyScreenBox.xMax = -1;
+    bodyScreenBox.yMax = -1;
+}
+FloorAnimSlot floorAnims[kMaxFloorAnims];
+int32_t floorAnimCount = 0;
+SpriteSet* floorSpriteSet = nullptr;
+void drawSpriteSetFrame(int32_t, int32_t, int32_t, const SpriteSet&) {}
+
 // --- World: main loop ---
 // Services the main loop calls that their areas have not built yet.
 void advanceSpriteActorAnim() {}
-void sortDrawOrder() {}
-void drawScene(int32_t) { noteSceneDrawn(); }
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }

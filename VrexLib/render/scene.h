@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/spriteSet.h"
 #include "world/floor.h"
 
 struct Actor;
@@ -48,4 +49,16 @@ std::vector<std::vector<ZoneRect>> getViewMaskZones(int32_t viewIndex);
 void setClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);   // inclusive
 void drawMessages();
 bool isActorHiddenByFix(const Actor& actor);
-void drawSpecialObject(int32_t actorSlot);
+void drawSpecialObject(int32_t actorSlot);   // leaves its extent in bodyScreenBox
+// Floor animations of the current camera (2D animation sets).
+struct FloorAnimSlot {
+    uint16_t stepIndex = 0;
+    uint32_t stepStartTick = 0;   // game time
+    const SpriteStep* step = nullptr;
+    const SpriteSequence* sequence = nullptr;
+};
+constexpr int32_t kMaxFloorAnims = 20;
+extern FloorAnimSlot floorAnims[kMaxFloorAnims];
+extern int32_t floorAnimCount;     // slots started for the current camera
+extern SpriteSet* floorSpriteSet;  // the camera's set, or null
+void drawSpriteSetFrame(int32_t frame, int32_t dx, int32_t dy, const SpriteSet& set);

@@ -8,6 +8,8 @@ set(VREX_RENDER_SOURCES
   batches.cpp
   screenEffects.cpp
   masks.cpp
+  drawOrder.cpp
+  scene.cpp
   fades.cpp
   snapshot.cpp
 )

@@ -1,0 +1,378 @@
+// Scene drawing on the recording executor: the fixture worlds of the first
+// game and of Vethra entered as a new game enters them, then drawn frame by
+// frame; the first game's mask zones read from the raw camera record.
+#include "render/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "data/detect.h"
+#include "data/engineData.h"
+#include "data/gameFile.h"
+#include "data/hqr.h"
+#include "fixtures/body.h"
+#include "fixtures/pak.h"
+#include "fixtures/world.h"
+#include "gfx/noop/recorder.h"
+#include "image.h"
+#include "platform/config.h"
+#include "platform/window.h"
+#include "render/frame.h"
+#include "render/masks.h"
+#include "render/services.h"
+#include "world/actors.h"
+#include "world/camera.h"
+#include "world/floor.h"
+#include "world/gameTime.h"
+#include "world/mainLoop.h"
+#include "world/room.h"
+#include "world/world.h"
+
+namespace {
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A panel 200 wide and 1000 high standing on its origin, facing the camera.
+fx::BodySpec panelBody()
+{
+    fx::BodySpec body;
+    body.flags = 0x0002;
+    body.zv = {-100, 100, -1000, 0, -100, 100};
+    body.vertices = {{-100, -1000, 0}, {100, -1000, 0}, {100, 0, 0}, {-100, 0, 0}};
+    body.bones = {{0, 4, 0, 255, 0}};
+    fx::PrimitiveSpec quad;
+    quad.type = 1;
+    quad.colour = 50;
+    quad.points = {0, 1, 2, 3};
+    body.primitives = {quad};
+    return body;
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    fx::HeadlessRenderer renderer{bgfx::RendererType::Noop};
+    fx::DataFolder folder;
+    int32_t hero = -1, prop = -1;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(renderer.ok());
+        renderSize = {640, 400};
+        if (!Aux) Aux = static_cast<uint8_t*>(calloc(kAuxBufferBytes, 1));
+        if (!Aux2) Aux2 = static_cast<uint8_t*>(calloc(kAuxBufferBytes, 1));
+        if (!screenBuffer) allocateScreenBuffer();
+    }
+    void TearDown() override
+    {
+        dataFolderPath.clear();
+        gameConfig.logDrawOrder = false;
+    }
+
+    // The fixture world entered at floor 0, room 0, camera 0, with a camera
+    // that sees the hero whole and the prop of room 1 far to its right.
+    void enterWorld(int game, const std::vector<fx::ScreenMaskSpec>* masks = nullptr)
+    {
+        dataFolderPath = folder.str() + "/";
+        gameId = game;
+        const GameInfo* info = gameInfoOf(game);
+        CVars.assign(size_t(info->cvarSlots), 0);
+        knownCVarTable = info->cvarTable;
+        for (Actor& a : actorTable) a = Actor{};
+        fx::SmallWorld w = fx::writeSmallWorld(folder, game);
+        if (masks) {
+            // Camera 0's view of room 0 holds the given masks instead.
+            w.floor.cameras[0].views[0] = fx::maskedView(game, 0, *masks);
+            fx::writeFloor(folder, 0, w.floor);
+            if (game != 0)
+                fx::writeMasks(folder, 0,
+                               {fx::maskedCameraEntry({*masks, {}}), fx::maskedCameraEntry({{}, {}}),
+                                fx::maskedCameraEntry({{}, {}})});
+        }
+        const fx::Bytes bodies = fx::makePak({{.bytes = fx::makeBody(panelBody())}});
+        folder.write("LISTBODY.PAK", bodies);
+        if (game == 0) folder.write("LISTBOD2.PAK", bodies);
+
+        loadWorldData();
+        resetGameState();
+        loadFloor(0);
+        currentCamera = -1;
+        ChangeSalle(0);
+        cameraTarget = 0;
+        chosenCamera = 0;
+        cameraSetupNeeded = 2;
+        setupCamera();
+        ASSERT_EQ(drawListCount, 2);
+        hero = worldObj[0].actorIndex;
+        prop = worldObj[1].actorIndex;
+        ASSERT_NE(hero, -1);
+        ASSERT_NE(prop, -1);
+        actorTable[prop].worldX = 4000;
+
+        setCameraAngles(0, 0, 0);
+        setCameraPosition(0, -500, -2000);
+        setProjection(160, 100, 0, 300, 250);
+        roomLight = 0;
+        roomLightChanged = 0;
+        beginRenderFrame();
+        bgfx::frame();
+        bgfx::noop::takeEvents();
+    }
+
+    // Draws one frame at game time t; the mask draws it submitted.
+    std::vector<bgfx::noop::Event> drawFrame(uint32_t t)
+    {
+        gameTimer = t;
+        beginRenderFrame();
+        drawScene(0);
+        flushBatches();
+        bgfx::frame();
+        std::vector<bgfx::noop::Event> masks;
+        for (auto& e : bgfx::noop::takeEvents())
+            if (e.kind == bgfx::noop::Event::Draw && e.state == kStateMask) masks.push_back(std::move(e));
+        return masks;
+    }
+};
+
+TEST_F(SceneTest, FixtureWorldsDrawTheirActorsWithBoxesMasksAndAThrottledLog)
+{
+    for (int game : {0, 1}) {
+        SCOPED_TRACE(game);
+        enterWorld(game);
+        gameConfig.logDrawOrder = true;
+        lastDrawLogTick = 0;
+
+        std::string text;
+        std::vector<bgfx::noop::Event> masks;
+        {
+            fx::LogCapture log;
+            masks = drawFrame(1000);
+            drawFrame(1030);
+            drawFrame(1059);
+            drawFrame(1060);
+            text = log.text();
+        }
+        const Actor& h = actorTable[hero];
+        EXPECT_GE(h.screenBox.xMin, 0);
+        EXPECT_LE(h.screenBox.xMax, 319);
+        EXPECT_LT(h.screenBox.xMin, h.screenBox.xMax);
+        EXPECT_LT(h.screenBox.yMin, h.screenBox.yMax);
+        // The prop's body projects wholly right of the screen.
+        EXPECT_EQ(actorTable[prop].screenBox.xMin, -1);
+        EXPECT_EQ(actorTable[prop].screenBox.yMax, -1);
+
+        // The hero stands inside the zone of the one mask of its room.
+        ASSERT_EQ(masks.size(), 1u);
+        EXPECT_EQ(masks[0].stencilFront, 0x1113FF00u | uint32_t(16 + actorDrawPosition[hero]));
+        EXPECT_TRUE(masks[0].scissor);
+
+        EXPECT_EQ(countOf(text, "[DRAW] frame: floor 0, camera 0, room 0, 2 objects (far to near)\n"), 2) << text;
+        EXPECT_EQ(countOf(text, "[DRAW]     mask 0 (room 0) clipped to "), 2);
+        const std::string heroLine = "[DRAW]   #" + std::to_string(actorDrawPosition[hero]) + " actor " +
+                                     std::to_string(hero) + " world 0 body 0 room 0 type ";
+        EXPECT_EQ(countOf(text, heroLine), 2);
+    }
+}
+
+TEST_F(SceneTest, MasksOfBothFormsCoverOnlyActorsInsideTheirZones)
+{
+    // Mask 0 holds a corner of the room, mask 1 the room's middle, where
+    // the hero stands (box -10..10 in tens).
+    const std::vector<fx::ScreenMaskSpec> masks = {{{{50, 50, 60, 60}}, 0, 0, 20, 20},
+                                                   {{{70, 70, 80, 80}, {-20, -20, 20, 20}}, 100, 50, 200, 150}};
+    for (int game : {0, 1}) {
+        SCOPED_TRACE(game);
+        enterWorld(game, &masks);
+        ASSERT_GE(maskTable.size(), 1u);
+        ASSERT_EQ(maskTable[0].size(), 2u);
+        std::vector<bgfx::noop::Event> drawn = drawFrame(100);
+        ASSERT_EQ(drawn.size(), 1u);
+        bool maskOne = false;
+        for (const auto& t : drawn[0].textures)
+            if (t.sampler == "s_maskTexture") maskOne = t.texture == maskTable[0][1].texture.idx;
+        EXPECT_TRUE(maskOne);
+
+        // Out of every zone: no mask.
+        actorTable[hero].ZV.x1 += 300;
+        actorTable[hero].ZV.x2 += 300;
+        EXPECT_TRUE(drawFrame(101).empty());
+    }
+}
+
+TEST_F(SceneTest, SpriteActorsEndWithoutAScreenBox)
+{
+    enterWorld(1);
+    actorTable[hero].flags |= kActorSprite;
+    EXPECT_TRUE(drawFrame(100).empty());
+    EXPECT_EQ(actorTable[hero].screenBox.xMin, -1);
+    EXPECT_EQ(actorTable[hero].screenBox.xMax, -1);
+}
+
+TEST_F(SceneTest, EntriesThatAreNeitherActorsNorStartedAnimationsAreSkipped)
+{
+    enterWorld(0);
+    gameConfig.logDrawOrder = true;
+    lastDrawLogTick = 0;
+    drawList[0] = kDrawListFloorAnim | 3;   // no floor animation was started
+    drawList[1] = 55;
+    drawList[2] = hero;
+    drawListCount = 3;
+    floorAnimCount = 0;
+    std::string text;
+    std::vector<bgfx::noop::Event> masks;
+    {
+        fx::LogCapture log;
+        masks = drawFrame(500);
+        text = log.text();
+    }
+    EXPECT_EQ(masks.size(), 1u);
+    EXPECT_GE(actorTable[hero].screenBox.xMin, 0);
+    EXPECT_EQ(countOf(text, "[DRAW]   #0 entry 0x8003 names nothing to draw, skipped\n"), 1) << text;
+    EXPECT_EQ(countOf(text, "[DRAW]   #1 entry 0x37 names nothing to draw, skipped\n"), 1);
+    EXPECT_EQ(actorDrawPosition[hero], 2);
+}
+
+TEST_F(SceneTest, EmptyListInALitRoomListsTheActorsAgain)
+{
+    enterWorld(0);
+    drawListCount = 0;
+    drawFrame(100);
+    EXPECT_EQ(drawListCount, 2);
+    EXPECT_GE(actorTable[hero].screenBox.xMin, 0);
+}
+
+TEST_F(SceneTest, DarkFirstGameRoomLogsItsLitCircle)
+{
+    enterWorld(0);
+    const int32_t litSlot = cvarIndexOf(13);
+    roomLight = 1;
+    CVars[size_t(litSlot)] = 0;   // the hero carries the light
+    auto log = std::make_unique<fx::LogCapture>();
+    drawFrame(100);
+    const bool darkness = darknessDrawnThisFrame;
+    const ScreenBox box = actorTable[hero].screenBox;
+    const int32_t heroX = litCircleCentreX, heroY = litCircleCentreY;
+
+    CVars[size_t(litSlot)] = 1;   // the prop, off screen
+    drawFrame(101);
+    const int32_t propX = litCircleCentreX, propY = litCircleCentreY;
+    drawFrame(102);
+
+    roomLight = 0;
+    drawFrame(103);
+    const std::string text = log->text();
+    log.reset();
+    EXPECT_TRUE(darkness);
+    EXPECT_EQ(heroX, (box.xMin + box.xMax) / 2);
+    EXPECT_EQ(heroY, (box.yMin + box.yMax) / 2);
+    EXPECT_EQ(propX, 4000);
+    EXPECT_EQ(propY, -2000);
+    EXPECT_FALSE(darknessDrawnThisFrame);
+    EXPECT_EQ(countOf(text, "[LIGHT] Lit circle around object 0 (floor 0 room 0)\n"), 1);
+    EXPECT_EQ(countOf(text, "[LIGHT] Lit circle around object 1 (floor 0 room 0)\n"), 1);
+    EXPECT_EQ(countOf(text, "[LIGHT] Lit circle ended (floor 0 room 0)\n"), 1);
+}
+
+TEST_F(SceneTest, SlicesRunFarToNearAndEverythingIsResetAfterTheList)
+{
+    enterWorld(1);
+    drawFrame(100);
+    EXPECT_EQ(depthSliceVector[2], 0.0f);
+    EXPECT_EQ(stencilReference, 0);
+    EXPECT_EQ(drawSceneMode, 0);
+    EXPECT_TRUE(depthSlicedThisFrame);
+}
+
+// --- First game: mask zones read from the camera record ---
+
+class FirstGameMaskZonesTest : public ::testing::Test {
+protected:
+    std::vector<char> block;
+    Camera camera;
+
+    void TearDown() override
+    {
+        floorCamerasData = nullptr;
+        floorCamerasSize = 0;
+        roomCameraData[0] = nullptr;
+        roomCameras.clear();
+        currentCamera = -1;
+    }
+
+    void put(size_t at, int16_t v)
+    {
+        if (block.size() < at + 2) block.resize(at + 2);
+        block[at] = char(v & 0xFF);
+        block[at + 1] = char((v >> 8) & 0xFF);
+    }
+
+    void useRecord(int16_t maskListOffset)
+    {
+        gameId = 0;
+        camera.views.assign(1, CameraView{});
+        camera.views[0].room = 0;
+        camera.views[0].maskListOffset = maskListOffset;
+        floorCamerasData = block.data();
+        floorCamerasSize = int32_t(block.size());
+        roomCameraData[0] = block.data() + 4;   // the record
+        roomCameras = {&camera};
+        currentCamera = 0;
+    }
+};
+
+TEST_F(FirstGameMaskZonesTest, FirstGameMaskZonesStayInsideTheCameraRecord)
+{
+    // Record at 4; mask list at record + 8: two masks, the second one's
+    // zones running past the end of the camera data.
+    put(12, 2);
+    put(14, 1), put(16, 0), put(18, -10), put(20, -20), put(22, 10), put(24, 20);
+    put(26, 40), put(28, 0), put(30, 1);
+
+    useRecord(8);
+    std::vector<std::vector<ZoneRect>> masks = getViewMaskZones(0);
+    ASSERT_EQ(masks.size(), 1u);
+    ASSERT_EQ(masks[0].size(), 1u);
+    EXPECT_EQ(masks[0][0].x1, -10);
+    EXPECT_EQ(masks[0][0].z1, -20);
+    EXPECT_EQ(masks[0][0].x2, 10);
+    EXPECT_EQ(masks[0][0].z2, 20);
+
+    for (int16_t offset : {int16_t(-4), int16_t(27), int16_t(3000)}) {
+        SCOPED_TRACE(offset);
+        useRecord(offset);
+        EXPECT_TRUE(getViewMaskZones(0).empty());
+    }
+    EXPECT_TRUE(getViewMaskZones(1).empty());   // no such view
+}
+
+TEST(MaskZoneRules, BoxInsideAndCentreInsideAZone)
+{
+    Actor a;
+    a.ZV = {-95, 95, -1000, 0, -99, 99};   // tens: -9..9, toward zero
+    const std::vector<ZoneRect> zones = {{-20, 50, 20, 80}, {-9, -9, 9, 9}};
+    EXPECT_TRUE(isBoxInsideMaskZones(a, zones));
+    EXPECT_FALSE(isBoxInsideMaskZones(a, {{-8, -9, 9, 9}}));
+
+    a.ROOM = 1;
+    a.roomX = 95;
+    a.stepX = 10;   // centre x 10
+    a.roomZ = -20;
+    currentRoom = 0;
+    const ZoneRect zone{10, -2, 12, 0};
+    gameId = 2;
+    EXPECT_TRUE(isInsideMaskZone(a, zone));
+    gameId = 1;
+    EXPECT_FALSE(isInsideMaskZone(a, zone));
+    gameId = 3;
+    a.ROOM = 0;
+    EXPECT_FALSE(isInsideMaskZone(a, zone));   // the current room's actors never
+}
+
+} // namespace
