@@ -180,6 +180,11 @@ static void imguiMousePosition(float& x, float& y)
 CursorPort cursorPort = {readMouseSnapshot, postCursorRequest, sdlMilliseconds, osystem_isCursorHidden,
                          imguiMousePosition};
 
+uint64_t screenMilliseconds()
+{
+    return cursorPort.milliseconds ? cursorPort.milliseconds() : SDL_GetTicks();
+}
+
 namespace {
 struct CursorState {
     bool made = false;
@@ -372,12 +377,12 @@ bool handleCancel(int32_t mode, uint32_t& playFrames)
     waitWhile([] { return key == 27; });
     showCursorForScreen();
     printf("[MLOOP] Pause menu opened\n");
-    const uint64_t opened = cursorPort.milliseconds();
+    const uint64_t opened = screenMilliseconds();
     documentShown = true;
     runSystemMenu();
     documentShown = false;
     printf("[MLOOP] Pause menu closed after %llu ms\n",
-           static_cast<unsigned long long>(cursorPort.milliseconds() - opened));
+           static_cast<unsigned long long>(screenMilliseconds() - opened));
     waitWhile([] { return key == 27 || key == 28 || Click != 0; });
     frameKey = key;
     frameJoyD = JoyD;

@@ -52,6 +52,9 @@ extern CursorPort cursorPort;
 // Written by the main thread while the game thread waits in the hand-off.
 extern float mouseSnapshotX, mouseSnapshotY;
 extern int32_t cursorRequest;   // 0 none, 1 show, 2 hide; the main thread clears it
+// SDL milliseconds as the game's screens read them (highlight pulses, the
+// pause menu's time); the harness scripts them.
+uint64_t screenMilliseconds();
 // Main thread, in the frame hand-off: takes the mouse snapshot and serves
 // the posted request.
 void serveCursorRequests();

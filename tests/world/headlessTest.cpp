@@ -112,6 +112,9 @@ TEST_F(Headless, ObserverStopsTheRunAndSeesTheScriptedMouse)
     // The clock follows the script: 1 + 1 + 2 ticks, then one a frame.
     EXPECT_EQ(field(s_lines[4], "gameTimer"), "5");
     EXPECT_EQ(headlessMilliseconds(), 9u * (1000 / 60) + 2000 / 60);
+    installHeadless(run);
+    EXPECT_EQ(screenMilliseconds(), 0u) << "the screens read the scripted clock";
+    removeHeadless();
 }
 
 // Runs kesto_headless on a data folder; returns its exit status, with its
