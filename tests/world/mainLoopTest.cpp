@@ -376,15 +376,16 @@ TEST_F(RockingHorse, TheHiddenBodyReturnsBeforeItsActorIsWrittenBack)
     EXPECT_EQ(actorTable[5].BODY, 30);
 }
 
-// --- Floor changes from the life passes ---
+// --- Passes over a small world: floor and room changes, life cadence ---
 
 // A first-game world of two floors: objects 0 to 2 in room 0 of floor 0 run
 // lives 0 to 2; object 3 waits on floor 1.
-class FloorChange : public MainLoop {
+class MainLoopWorld : public MainLoop {
 protected:
-    void writeWorld(const char* lives, uint16_t flagsOfObject2 = 0)
+    void writeWorld(const char* lives, uint16_t flagsOfObject2 = 0, int game = 0, int16_t object3Floor = 1)
     {
-        fx::SmallWorld w = fx::writeSmallWorld(data, 0);
+        selectGame(game);
+        fx::SmallWorld w = fx::writeSmallWorld(data, game);
         fx::writeFloor(data, 1, w.floor);
         fx::writeBackgrounds(data, 1, {fx::patternBackground(3), fx::patternBackground(4), fx::patternBackground(5)});
         std::vector<fx::ObjectSpec> objects(4);
@@ -395,9 +396,10 @@ protected:
             objects[i].x = static_cast<int16_t>(100 * i);
         }
         objects[2].flags = flagsOfObject2;
-        objects[3].STAGE = 1;
-        data.write("OBJETS.KVD", fx::makeObjets(0, objects));
-        data.write("LISTLIFE.PAK", fx::makeLifePak(lives, 0));
+        objects[3].STAGE = object3Floor;
+        objects[3].ROOM = object3Floor == 0 ? 1 : 0;
+        data.write("OBJETS.KVD", fx::makeObjets(game, objects));
+        data.write("LISTLIFE.PAK", fx::makeLifePak(lives, game));
     }
     // Runs the new game until stopAt passes began; seen[k] is the state at the
     // start of pass k + 2, after pass k + 1.
@@ -405,6 +407,8 @@ protected:
         int16_t floor;
         int32_t floorRequest;
         std::vector<int16_t> vars;
+        int16_t room;
+        bool dark;
     };
     static std::vector<Seen>& seen()
     {
@@ -418,7 +422,8 @@ protected:
         frameStepHooks.endFrame = [] {
             if (s_framePos == 0)
                 return;   // the start of the first pass
-            seen().push_back({currentFloor, floorChangeRequested, {vars[1], vars[2], vars[3], vars[5], vars[7]}});
+            seen().push_back({currentFloor, floorChangeRequested, {vars[1], vars[2], vars[3], vars[5], vars[7]},
+                              currentRoom, enteredDarkRoom()});
             if (seen().size() >= s_stopAt)
                 gameOver = 1;
         };
@@ -427,7 +432,7 @@ protected:
     static inline size_t s_stopAt = 0;
 };
 
-TEST_F(FloorChange, StopsTheLifePassAtItsSlotAndLoadsInTheSamePass)
+TEST_F(MainLoopWorld, AFloorChangeStopsTheLifePassAtItsSlotAndLoadsInTheSamePass)
 {
     writeWorld(".entry 0\nVAR 1, #1; END\n.entry 1\nVAR 2, #1; CAMERA_TARGET 3; END\n.entry 2\nVAR 3, #1; END\n");
     play(1);
@@ -440,7 +445,7 @@ TEST_F(FloorChange, StopsTheLifePassAtItsSlotAndLoadsInTheSamePass)
     EXPECT_EQ(after.vars[2], 0) << "the slot after the request did not run";
 }
 
-TEST_F(FloorChange, FromTheSecondLifePassLoadsInTheNextPassWithoutLives)
+TEST_F(MainLoopWorld, AFloorChangeFromTheSecondLifePassLoadsInTheNextPassWithoutLives)
 {
     // Object 2 is a sprite actor: its life runs in both passes; its second run
     // asks for floor 1. Life 0 counts its runs in v7.
@@ -455,7 +460,35 @@ TEST_F(FloorChange, FromTheSecondLifePassLoadsInTheNextPassWithoutLives)
     EXPECT_EQ(seen()[1].vars[4], 1) << "the next pass ran no life before loading";
 }
 
-TEST_F(FloorChange, ANewGameForgetsAHiddenHorse)
+TEST_F(MainLoopWorld, EnteringADarkRoomIsSeenDuringThatPassOnly)
+{
+    // Life 1 follows object 3, which waits in room 1 of this floor.
+    writeWorld(".entry 0\nEND\n.entry 1\nCAMERA_TARGET 3; END\n.entry 2\nEND\n", 0, 0, 0);
+    currentFloor = 0;
+    currentRoom = 1;
+    markRoomDark();
+    play(3);
+    ASSERT_EQ(seen().size(), 3u);
+    EXPECT_EQ(seen()[0].room, 1);
+    EXPECT_TRUE(seen()[0].dark);
+    EXPECT_EQ(seen()[1].room, 1);
+    EXPECT_FALSE(seen()[1].dark);
+    EXPECT_FALSE(seen()[2].dark);
+}
+
+TEST_F(MainLoopWorld, SecondGameRunsQuietScriptsEverySixthTick)
+{
+    // Nobody is the camera target, animated or hit: life 0 runs only in the
+    // passes whose game time is 6 ticks past the last full one.
+    writeWorld(".entry 0\nINC 7; END\n.entry 1\nEND\n.entry 2\nEND\n", 0, 2);
+    play(13);
+    std::vector<int16_t> runs;
+    for (const Seen& s : seen())
+        runs.push_back(s.vars[4]);
+    EXPECT_EQ(runs, (std::vector<int16_t>{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3}));
+}
+
+TEST_F(MainLoopWorld, ANewGameForgetsAHiddenHorse)
 {
     writeWorld(".entry 0\nEND\n.entry 1\nEND\n.entry 2\nEND\n");
     hiddenHorseSlot = 1;   // left from an earlier game
