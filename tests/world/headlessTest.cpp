@@ -161,6 +161,20 @@ TEST(HeadlessProgram, QuenmarRunsItsNewGameToItsEndInTheGameThreadBody)
     EXPECT_NE(last.find("{\"slot\":0,\"object\":0,"), std::string::npos) << "the hero plays in room 5: " << last;
 }
 
+TEST(HeadlessProgram, TwoRunsOfTheGameThreadBodyOnOneScriptGiveIdenticalDumps)
+{
+    fx::DataFolder data;
+    fx::makeGameFolder(data.path(), {.game = fx::kQuenmar});
+    fx::writeStartWorld(data, fx::kQuenmar, "CAMERA_TARGET 0; END");
+    data.write("input.txt", std::string("2 0 0 1\nrepeat 20\n1 0 1 8 300 200 1\n3 0 0 4\nrepeat 20\n"));
+    const std::vector<std::string> extra = {"--input", (data.path() / "input.txt").string(), "--frames", "60"};
+    std::string logA, dumpA, logB, dumpB;
+    runHeadlessProgram(data, extra, logA, dumpA);
+    runHeadlessProgram(data, extra, logB, dumpB);
+    EXPECT_EQ(std::count(dumpA.begin(), dumpA.end(), '\n'), 60) << logA;
+    EXPECT_TRUE(dumpA == dumpB) << "the dumps differ";
+}
+
 TEST(HeadlessProgram, AStoppedGameThatGoesOnIsEndedAsByClosingTheWindow)
 {
     fx::DataFolder data;
