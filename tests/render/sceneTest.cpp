@@ -239,6 +239,17 @@ TEST_F(SceneTest, EntriesThatAreNeitherActorsNorStartedAnimationsAreSkipped)
     EXPECT_EQ(actorDrawPosition[hero], 2);
 }
 
+TEST_F(SceneTest, BodiesPartlyOffScreenKeepTheirBoxClampedToTheScreen)
+{
+    enterWorld(1);
+    actorTable[hero].worldX = -1000;   // about 150 pixels to the left
+    drawFrame(100);
+    const ScreenBox& box = actorTable[hero].screenBox;
+    EXPECT_EQ(box.xMin, 0);
+    EXPECT_GT(box.xMax, 0);
+    EXPECT_LT(box.xMax, 160);
+}
+
 TEST_F(SceneTest, EmptyListInALitRoomListsTheActorsAgain)
 {
     enterWorld(0);
@@ -373,6 +384,140 @@ TEST(MaskZoneRules, BoxInsideAndCentreInsideAZone)
     gameId = 3;
     a.ROOM = 0;
     EXPECT_FALSE(isInsideMaskZone(a, zone));   // the current room's actors never
+}
+
+} // namespace
+
+// --- The later games' mask rules, on a camera set up by hand ---
+
+namespace {
+
+class LaterGameMaskTest : public ::testing::Test {
+protected:
+    fx::HeadlessRenderer renderer{bgfx::RendererType::Noop};
+    Camera camera;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(renderer.ok());
+        renderSize = {640, 400};
+        for (Actor& a : actorTable) a = Actor{};
+        currentRoom = 0;
+        // View 0 shows room 0, view 1 room 1; each has two masks: 0 in a far
+        // corner, 1 around the room's middle.
+        camera.views.assign(2, CameraView{});
+        for (int v = 0; v < 2; ++v) {
+            camera.views[size_t(v)].room = int16_t(v);
+            camera.views[size_t(v)].maskZones = {{{400, 400, 450, 450}}, {{-20, -20, 20, 20}}};
+        }
+        roomCameras = {&camera};
+        currentCamera = 0;
+        std::vector<uint8_t> picture(320 * 200, 1);
+        for (int v = 0; v < 2; ++v)
+            for (int m = 0; m < 2; ++m) buildMaskTexture(picture.data(), v, m, 0, 0, 0, 319, 199);
+        std::fill(std::begin(actorDrawPosition), std::end(actorDrawPosition), -1);
+        bgfx::frame();
+        bgfx::noop::takeEvents();
+    }
+    void TearDown() override
+    {
+        roomCameras.clear();
+        currentCamera = -1;
+    }
+
+    // Slot placed with its box (room frame) and centre (roomX, roomZ).
+    Actor& place(int32_t slot, int16_t room, Zv box, int16_t x, int16_t z, uint16_t flags = 0)
+    {
+        Actor& a = actorTable[slot];
+        a.worldObjIndex = int16_t(slot);
+        a.ROOM = room;
+        a.ZV = box;
+        a.roomX = x;
+        a.roomZ = z;
+        a.flags = flags;
+        return a;
+    }
+
+    // The masks drawn over slot's box: (view, mask) by the mask texture bound.
+    std::vector<std::pair<int, int>> masksOver(int32_t slot, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        bodyScreenBox.xMin = x1;
+        bodyScreenBox.yMin = y1;
+        bodyScreenBox.xMax = x2;
+        bodyScreenBox.yMax = y2;
+        drawMasksOverObject(actorTable[slot]);
+        bgfx::frame();
+        std::vector<std::pair<int, int>> drawn;
+        for (const auto& e : bgfx::noop::takeEvents()) {
+            if (e.kind != bgfx::noop::Event::Draw) continue;
+            for (const auto& t : e.textures)
+                if (t.sampler == "s_maskTexture")
+                    for (int v = 0; v < 2; ++v)
+                        for (int m = 0; m < 2; ++m)
+                            if (maskTable[size_t(v)][size_t(m)].texture.idx == t.texture) drawn.push_back({v, m});
+        }
+        return drawn;
+    }
+};
+
+using Drawn = std::vector<std::pair<int, int>>;
+
+TEST_F(LaterGameMaskTest, ActorsOfOtherRoomsAreCoveredByTheirCentreInTheSecondAndThirdGames)
+{
+    // Room 1's actor: its box pokes out of mask 1's zone, its centre is in.
+    place(3, 1, {-300, 100, -1000, 0, -100, 100}, 50, 0);
+    const struct {
+        int game;
+        Drawn expected;
+    } cases[] = {{1, {}}, {2, {{1, 1}}}, {3, {{1, 1}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        gameId = c.game;
+        EXPECT_EQ(masksOver(3, 10, 10, 60, 80), c.expected);
+        EXPECT_EQ(actorTable[3].screenBox.xMax, 60);
+    }
+}
+
+TEST_F(LaterGameMaskTest, TheThirdGameTestsTheCentreOfStillOrRealBoxedActorsOfItsRoom)
+{
+    Actor& a = place(4, 0, {-300, 100, -1000, 0, -100, 100}, 50, 0);
+    gameId = 3;
+    EXPECT_EQ(masksOver(4, 10, 10, 60, 80), Drawn{});
+    a.realZv = 1;
+    EXPECT_EQ(masksOver(4, 10, 10, 60, 80), (Drawn{{0, 1}}));
+    a.realZv = 0;
+    a.flags = kActorStill | kActorAnimated;   // animated: not a still object
+    EXPECT_EQ(masksOver(4, 10, 10, 60, 80), (Drawn{{0, 1}}));
+    gameId = 2;
+    EXPECT_EQ(masksOver(4, 10, 10, 60, 80), Drawn{});
+}
+
+TEST_F(LaterGameMaskTest, AStillObjectTakesTheMasksOfStillObjectsListedAfterIt)
+{
+    gameId = 2;
+    // Slot 2, still, outside every zone; slot 5, still, inside mask 1 of
+    // room 1 and later in the list; slot 7 inside too but drawn before slot 2.
+    place(2, 0, {300, 400, -1000, 0, 300, 400}, 350, 350, kActorStill);
+    place(5, 1, {-100, 100, -1000, 0, -100, 100}, 0, 0, kActorStill).screenBox = {100, 20, 150, 90};
+    place(7, 0, {-100, 100, -1000, 0, -100, 100}, 0, 0, kActorStill).screenBox = {100, 20, 150, 90};
+    actorDrawPosition[2] = 1;
+    actorDrawPosition[5] = 3;
+    actorDrawPosition[7] = 0;
+    drawLogActive = true;
+    std::string text;
+    Drawn drawn;
+    {
+        fx::LogCapture log;
+        drawn = masksOver(2, 10, 10, 60, 80);
+        text = log.text();
+    }
+    drawLogActive = false;
+    EXPECT_EQ(drawn, (Drawn{{1, 1}}));
+    EXPECT_EQ(countOf(text, "[DRAW]     mask 1 (room 1) of still object 5 clipped to 10,10-60,80\n"), 1) << text;
+
+    // A still object off screen (no box) gives nothing.
+    actorTable[5].screenBox = {-1, -1, -1, -1};
+    EXPECT_EQ(masksOver(2, 10, 10, 60, 80), Drawn{});
 }
 
 } // namespace
