@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "data/body.h"
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/gameFile.h"
@@ -518,6 +519,44 @@ TEST_F(LaterGameMaskTest, AStillObjectTakesTheMasksOfStillObjectsListedAfterIt)
     // A still object off screen (no box) gives nothing.
     actorTable[5].screenBox = {-1, -1, -1, -1};
     EXPECT_EQ(masksOver(2, 10, 10, 60, 80), Drawn{});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LaterGameMaskTest, SecondGameActorsOfOtherRoomsHideBehindAMaskPixelAtTheirCentre)
+{
+    setCameraAngles(0, 0, 0);
+    setCameraPosition(0, -500, -2000);
+    setProjection(160, 100, 0, 300, 250);
+    Body body;
+    body.vertices = {{-100, -1000, 0}, {100, -1000, 0}, {100, 0, 0}, {-100, 0, 0}};
+    cameraMasks.assign(2, std::vector<MaskPicture>(2));
+    for (auto& view : cameraMasks)
+        for (MaskPicture& m : view) m.pixels.assign(320 * 200, 255);
+    // Room 1's actor, its box inside mask 1's zone of view 1.
+    Actor& a = place(6, 1, {-100, 100, -1000, 0, -100, 100}, 0, 0);
+    cameraTargetActor = 0;
+
+    gameId = 2;
+    EXPECT_TRUE(isHiddenBehindWall(a, 0, 0, 0, 0, 0, 0, &body));
+    const int32_t cx = (bodyScreenBox.xMin + bodyScreenBox.xMax) / 2;
+    const int32_t cy = (bodyScreenBox.yMin + bodyScreenBox.yMax) / 2;
+    cameraMasks[1][1].pixels[size_t(cy) * 320 + size_t(cx)] = 0;
+    EXPECT_FALSE(isHiddenBehindWall(a, 0, 0, 0, 0, 0, 0, &body)) << "the mask is open at the centre";
+    cameraMasks[1][1].pixels[size_t(cy) * 320 + size_t(cx)] = 255;
+
+    EXPECT_FALSE(isHiddenBehindWall(a, 0, 0, 0, 0, 0, 0, nullptr));
+    cameraTargetActor = 6;
+    EXPECT_FALSE(isHiddenBehindWall(a, 0, 0, 0, 0, 0, 0, &body)) << "the camera's own target";
+    cameraTargetActor = 0;
+    a.ROOM = 0;
+    EXPECT_FALSE(isHiddenBehindWall(a, 0, 0, 0, 0, 0, 0, &body)) << "the current room's actor";
+    a.ROOM = 1;
+    gameId = 3;
+    EXPECT_FALSE(isHiddenBehindWall(a, 0, 0, 0, 0, 0, 0, &body)) << "second game only";
+    cameraMasks.clear();
 }
 
 } // namespace
