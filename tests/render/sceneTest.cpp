@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -557,6 +558,47 @@ TEST_F(LaterGameMaskTest, SecondGameActorsOfOtherRoomsHideBehindAMaskPixelAtThei
     gameId = 3;
     EXPECT_FALSE(isHiddenBehindWall(a, 0, 0, 0, 0, 0, 0, &body)) << "second game only";
     cameraMasks.clear();
+}
+
+} // namespace
+
+namespace {
+
+int s_frameEnds = 0;
+
+TEST_F(SceneTest, ModesRestoreTheScreenAndFadeInAfterACameraOrALightChange)
+{
+    enterWorld(1);
+    const FrameStepHooks saved = frameStepHooks;
+    frameStepHooks = {[] { return 1; }, [] { ++s_frameEnds; }, nullptr};
+    memset(Aux2, 0x5A, kScreenBytes);
+    memset(screenBuffer, 0, kScreenBytes);
+    const struct {
+        int32_t mode;
+        int16_t lightChanged;
+        bool restored, faded;
+    } cases[] = {
+        {0, 1, false, false},
+        {1, 0, true, false},
+        {1, 1, true, true},
+        {2, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.lightChanged);
+        memset(screenBuffer, 0, kScreenBytes);
+        roomLightChanged = c.lightChanged;
+        drawSceneMode = c.mode;
+        s_frameEnds = 0;
+        beginRenderFrame();
+        drawScene(c.mode);
+        EXPECT_EQ(screenBuffer[0] == 0x5A && screenBuffer[kScreenBytes - 1] == 0x5A, c.restored);
+        EXPECT_EQ(s_frameEnds >= 16, c.faded) << s_frameEnds << " frames";
+        EXPECT_EQ(roomLightChanged, c.faded || !c.lightChanged ? 0 : 1);
+        EXPECT_EQ(drawSceneMode, 0);
+        bgfx::frame();
+        bgfx::noop::takeEvents();
+    }
+    frameStepHooks = saved;
 }
 
 } // namespace
