@@ -124,7 +124,8 @@ std::vector<std::vector<ZoneRect>> getViewMaskZones(int32_t viewIndex)
     const uint8_t* base = reinterpret_cast<const uint8_t*>(record);
     const size_t size = size_t(floorCamerasData + floorCamerasSize - record);
     // Safety: the list offset comes from the data; one pointing before the
-    // record or past its end reads nothing (SceneTest.FirstGameMaskZonesStayInsideTheCameraRecord).
+    // record or past its end reads nothing
+    // (FirstGameMaskZonesTest.FirstGameMaskZonesStayInsideTheCameraRecord).
     if (view.maskListOffset < 0) return masks;
     size_t pos = size_t(view.maskListOffset);
     if (pos > size || 2 > size - pos) return masks;
