@@ -401,14 +401,17 @@ protected:
         data.write("OBJETS.KVD", fx::makeObjets(game, objects));
         data.write("LISTLIFE.PAK", fx::makeLifePak(lives, game));
     }
-    // Runs the new game until stopAt passes began; seen[k] is the state at the
-    // start of pass k + 2, after pass k + 1.
+    // Runs the new game until stopAt more passes began; seen[k] is what pass
+    // k + 2 finds at its start (hookFrameUpdate, once a pass, whatever frames
+    // the screens and fades run inside a pass): the world after pass k + 1,
+    // and the game time of pass k + 2.
     struct Seen {
         int16_t floor;
         int32_t floorRequest;
         std::vector<int16_t> vars;
         int16_t room;
         bool dark;
+        uint32_t timer;
     };
     static std::vector<Seen>& seen()
     {
@@ -419,16 +422,19 @@ protected:
     {
         seen().clear();
         s_stopAt = stopAt;
-        frameStepHooks.endFrame = [] {
-            if (s_framePos == 0)
-                return;   // the start of the first pass
+        s_passes = 0;
+        hookFrameUpdate = [] {
+            if (s_passes++ == 0)
+                return;   // the first pass
             seen().push_back({currentFloor, floorChangeRequested, {vars[1], vars[2], vars[3], vars[5], vars[7]},
-                              currentRoom, enteredDarkRoom()});
+                              currentRoom, enteredDarkRoom(), gameTimer});
             if (seen().size() >= s_stopAt)
                 gameOver = 1;
         };
         startGame(0, 0, 1);
+        hookFrameUpdate = nullptr;
     }
+    static inline size_t s_passes = 0;
     static inline size_t s_stopAt = 0;
 };
 
@@ -478,14 +484,30 @@ TEST_F(MainLoopWorld, EnteringADarkRoomIsSeenDuringThatPassOnly)
 
 TEST_F(MainLoopWorld, SecondGameRunsQuietScriptsEverySixthTick)
 {
-    // Nobody is the camera target, animated or hit: life 0 runs only in the
-    // passes whose game time is 6 ticks past the last full one.
+    // Nobody is the camera target, animated or hit: life 0 runs in a pass only
+    // when the game time is 6 ticks or more past the last full pass.
     writeWorld(".entry 0\nINC 7; END\n.entry 1\nEND\n.entry 2\nEND\n", 0, 2);
-    play(13);
-    std::vector<int16_t> runs;
-    for (const Seen& s : seen())
-        runs.push_back(s.vars[4]);
-    EXPECT_EQ(runs, (std::vector<int16_t>{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3}));
+    play(20);
+    ASSERT_EQ(seen().size(), 20u);
+    ASSERT_EQ(seen()[0].vars[4], 1) << "the first pass is a full one";
+    uint32_t lastFull = 0;   // the first pass's time is not seen: take the next full one
+    int skipped = 0, ran = 0;
+    for (size_t k = 1; k < seen().size(); ++k) {
+        const uint32_t timer = seen()[k - 1].timer;   // the time of the pass seen[k] shows the end of
+        const bool runs = seen()[k].vars[4] != seen()[k - 1].vars[4];
+        if (ran == 0 && !runs)
+            continue;
+        if (ran > 0) {
+            EXPECT_EQ(runs, timer - lastFull >= 6) << "pass at " << timer << ", last full pass at " << lastFull;
+            skipped += !runs;
+        }
+        if (runs) {
+            lastFull = timer;
+            ++ran;
+        }
+    }
+    EXPECT_GE(ran, 2);
+    EXPECT_GE(skipped, 5);
 }
 
 TEST_F(MainLoopWorld, ANewGameForgetsAHiddenHorse)

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "audio/mixer.h"
@@ -203,7 +204,9 @@ void install(const HeadlessRun& run)
     cursorPort.readMouse = readSnapshot;
     cursorPort.milliseconds = headlessMilliseconds;
     resetCursorAutoHide();
-    setTimer(0);   // a run does not depend on what ran before it in the process
+    // A run does not depend on what ran before it in the process.
+    setTimer(0);
+    memset(backgroundStaging, 0, sizeof backgroundStaging);
     srand(run.seed);
 }
 
