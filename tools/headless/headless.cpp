@@ -207,6 +207,7 @@ void install(const HeadlessRun& run)
     // A run does not depend on what ran before it in the process.
     setTimer(0);
     memset(backgroundStaging, 0, sizeof backgroundStaging);
+    gameConfig.frameLimit = 0;
     srand(run.seed);
 }
 
