@@ -36,12 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(renderer.ok()) << "no GL 3.3 through SDL's offscreen driver";
-        initScreenEffects(&effects);
-        createScreenEffects(&effects, 320, 200);
-        screenEffects = &effects;
-        renderSize = {320, 200};
-        bindSceneFrameBuffer(&effects);
-        bgfx::setViewRect(kViewGame, 0, 0, 320, 200);
+        fx::useSceneTargets(effects, 320, 200, true);
         setDepthSlice(-1);
         setStencilRef(0);
         // 1 white, 2 grey; bank 2 (32..47) a tinted ramp, brightest last, none black.
@@ -189,10 +184,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(renderer.ok());
-        renderSize = {640, 400};
-        initScreenEffects(&effects);
-        createScreenEffects(&effects, 640, 400);
-        screenEffects = &effects;
+        fx::useSceneTargets(effects, 640, 400, false);
         setDepthSlice(-1);
         setStencilRef(0);
         glassQueue.clear();

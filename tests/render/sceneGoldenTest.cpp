@@ -82,12 +82,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(renderer.ok()) << "no GL 3.3 through SDL's offscreen driver";
-        initScreenEffects(&effects);
-        createScreenEffects(&effects, 320, 200);
-        screenEffects = &effects;
-        renderSize = {320, 200};
-        bindSceneFrameBuffer(&effects);
-        bgfx::setViewRect(kViewGame, 0, 0, 320, 200);
+        fx::useSceneTargets(effects, 320, 200, true);
         makePalette(palette);
         uploadPaletteTexture(palette);
 

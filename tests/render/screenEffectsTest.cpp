@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(renderer.ok());
-        renderSize = {640, 400};
-        initScreenEffects(&effects);
-        createScreenEffects(&effects, 640, 400);
-        screenEffects = &effects;
+        fx::useSceneTargets(effects, 640, 400, false);
         bgfx::frame();
         bgfx::noop::takeEvents();
     }
