@@ -730,6 +730,10 @@ void renderModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta, i
     renderPrimCount = 0;
     resetBox(32767, -32767);
     if (!fitsTables(*body)) {
+        // The posed points of the last body are not this body's: its hot
+        // point reads (0, 0, 0), not another body's pivot.
+        if (body->flags & 0x02)
+            transformedPointCount = 0;
         emptyBox();
         modelRenderMode = -1;
         return;

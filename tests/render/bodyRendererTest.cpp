@@ -674,6 +674,20 @@ TEST_F(BodyRenderer, HotPoint)
     // A pivot outside the body adds nothing to the bone's vertices.
     transformAnimatedModelOnly(0, 0, 0, 0, 0, 0, b.get());
     expectPoint(transformedPoints[6], 200, 0, 0);
+
+    // A bone body refused for its size has no posed points: its hot point is
+    // (0, 0, 0), not the pivot of the body posed before it.
+    b->bones[1].pivotVertex = 2;
+    transformAnimatedModelOnly(0, 0, 0, 0, 0, 0, b.get());
+    Body tooMany = flatBody(std::vector<BodyVertex>(801, BodyVertex{0, 0, 2000}), {prim(2, {0})});
+    addBones(tooMany, {bone(0, 801, 2, 255, 0), bone(0, 1, 2, 0, 1)});
+    fx::LogCapture log;
+    renderModel(0, 0, 0, 0, 0, 0, &tooMany);
+    x = y = z = 1;
+    getPosedBonePivot(&tooMany, 1, x, y, z);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(z, 0);
 }
 
 TEST_F(BodyRenderer, TransformOnlyCalls)
