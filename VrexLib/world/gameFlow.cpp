@@ -7,6 +7,7 @@
 #include "world/floor.h"
 #include "world/mainLoop.h"
 #include "world/room.h"
+#include "world/track.h"
 #include "world/world.h"
 
 void startGame(int32_t floor, int32_t room, int32_t mode)
@@ -17,6 +18,10 @@ void startGame(int32_t floor, int32_t room, int32_t mode)
     clearSaveExtraData();
     // The actor slots were refilled: a hidden horse body has no slot any more.
     forgetHiddenHorse();
+    // A half turn cut short by the last game's end belongs to an actor of that
+    // game: the new game's actor in that slot must not finish it.
+    halfTurnActor = -1;
+    halfTurnLatched = 0;
     loadFloor(floor);
     currentCamera = -1;
     ChangeSalle(room);

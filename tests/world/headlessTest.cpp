@@ -92,6 +92,33 @@ TEST_F(Headless, TwoRunsOnOneScriptGiveIdenticalDumps)
     EXPECT_NE(first.find("{\"slot\":0,\"object\":0,"), std::string::npos) << first;
 }
 
+// A player back at the menu after a game over starts a new game in the same
+// process: it plays as the first one did.
+TEST_F(Headless, ASecondNewGameInTheSameProcessPlaysAsTheFirst)
+{
+    fx::writeStartWorld(data, 0, "CAMERA_TARGET 0; MOVE 1, 0; DO_MOVE; END");
+    // Turn and walk, then start a half turn (back and run) that the stop cuts
+    // short: the game ends in the middle of it.
+    const std::string script = "1\nrepeat 25\n1 0 0 8\nrepeat 10\n1 0 0 1\nrepeat 10\n1 0 0 66\nrepeat 2\n";
+    const auto inProcess = [&](const char* name) {
+        const std::filesystem::path out = data.path() / name;
+        HeadlessRun run;
+        run.script = parseHeadlessScript(script);
+        run.maxFrames = 50;
+        run.dump = fopen(out.c_str(), "wb");
+        installHeadless(run);
+        startGame(0, 0, 1);
+        removeHeadless();
+        fclose(run.dump);
+        return fx::readText(out);
+    };
+    const std::string a = inProcess("a.jsonl");
+    const std::string b = inProcess("b.jsonl");
+    EXPECT_GE(std::count(a.begin(), a.end(), '\n'), 50);
+    EXPECT_NE(a.find("\"x\":"), std::string::npos);
+    EXPECT_TRUE(a == b) << "the second game differs:\n" << a.substr(0, 600) << "\n" << b.substr(0, 600);
+}
+
 TEST_F(Headless, ObserverStopsTheRunAndSeesTheScriptedMouse)
 {
     fx::writeSmallWorld(data, 0);
