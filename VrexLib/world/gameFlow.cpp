@@ -5,6 +5,7 @@
 
 #include "world/camera.h"
 #include "world/floor.h"
+#include "world/foundLife.h"
 #include "world/mainLoop.h"
 #include "world/room.h"
 #include "world/track.h"
@@ -22,6 +23,8 @@ void startGame(int32_t floor, int32_t room, int32_t mode)
     // game: the new game's actor in that slot must not finish it.
     halfTurnActor = -1;
     halfTurnLatched = 0;
+    // As at a load: the found-life timers are the last game's.
+    clearFoundLifeChronos();
     loadFloor(floor);
     currentCamera = -1;
     ChangeSalle(room);

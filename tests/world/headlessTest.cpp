@@ -12,6 +12,7 @@
 #include "startWorld.h"
 #include "support.h"
 #include "world/gameFlow.h"
+#include "world/foundLife.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
 #include "worldTestSupport.h"
@@ -117,6 +118,24 @@ TEST_F(Headless, ASecondNewGameInTheSameProcessPlaysAsTheFirst)
     EXPECT_GE(std::count(a.begin(), a.end(), '\n'), 50);
     EXPECT_NE(a.find("\"x\":"), std::string::npos);
     EXPECT_TRUE(a == b) << "the second game differs:\n" << a.substr(0, 600) << "\n" << b.substr(0, 600);
+}
+
+TEST_F(Headless, ANewGameForgetsTheFoundLifeTimersOfTheLast)
+{
+    fx::writeSmallWorld(data, 0);
+    foundLifeChronos[0] = {40, 90};   // a found life of the last game ran at 90
+    HeadlessRun run;
+    run.maxFrames = 1;
+    static size_t s_timers;
+    s_timers = 99;
+    run.observer = [](uint32_t, const std::string&) {
+        s_timers = foundLifeChronos.size();
+        return false;
+    };
+    installHeadless(run);
+    startGame(0, 0, 1);
+    removeHeadless();
+    EXPECT_EQ(s_timers, 0u) << "the object's timer would stand where the last game left it";
 }
 
 TEST_F(Headless, ObserverStopsTheRunAndSeesTheScriptedMouse)
