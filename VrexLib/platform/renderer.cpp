@@ -235,10 +235,11 @@ void finishFrame()
 
     // The snapshot stands in only for a main-loop frame whose scene was not
     // drawn: a drawn scene with no primitive (only sprites, no actor in view)
-    // must show itself, not the previous picture.
+    // must show itself, not the previous picture; nor does it cover a screen
+    // that drew its own primitives (an object view).
     const bool sceneDrawn = takeSceneDrawn();
     if (screenEffects) {
-        if (inMainLoop && !documentShown && !sceneDrawn) {
+        if (inMainLoop && !documentShown && !sceneDrawn && !primitivesDrawnThisFrame) {
             drawSceneSnapshot();
             applyScreenEffects(screenEffects, false, takeSnapshotDrawn());
         } else {

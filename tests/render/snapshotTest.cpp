@@ -17,6 +17,7 @@
 #include "platform/platformMain.h"
 #include "platform/renderer.h"
 #include "platform/window.h"
+#include "render/batches.h"
 #include "render/frame.h"
 #include "render/screenEffects.h"
 #include "world/camera.h"
@@ -243,13 +244,19 @@ protected:
         mainWindow = nullptr;
     }
 
-    // One frame in which the game drew no primitive; drawScene ran or not.
-    std::vector<bgfx::noop::Event> runFrame(bool sceneDrawn)
+    // One frame in which the game drew no primitive unless asked; drawScene
+    // ran or not.
+    std::vector<bgfx::noop::Event> runFrame(bool sceneDrawn, bool primitives = false)
     {
         beginPlatformFrame();
         beginRenderFrame();
         if (sceneDrawn)
             noteSceneDrawn();
+        if (primitives) {
+            const float triangle[9] = {10, 10, 100, 60, 10, 100, 10, 60, 100};
+            osystem_addPolygon(triangle, 3, 0x21, kMaterialFlat, nullptr);
+            flushBatches();
+        }
         composeUiLayer();
         finishFrame();
         return bgfx::noop::takeEvents();
@@ -285,6 +292,9 @@ TEST_F(SnapshotFrameEnd, SnapshotStandsInOnlyWhereTheSceneWasNotDrawn)
     // but is this frame's picture: the old one must not cover it.
     EXPECT_EQ(snapshotDraws(runFrame(true)), 0);
     EXPECT_EQ(snapshotDraws(runFrame(false)), 1);
+    // A main-loop screen that draws its own bodies without the scene (an
+    // object view) shows them, not the old scene over them.
+    EXPECT_EQ(snapshotDraws(runFrame(false, true)), 0);
     documentShown = true;
     EXPECT_EQ(snapshotDraws(runFrame(false)), 0);
     documentShown = false;
