@@ -177,7 +177,7 @@ TEST_F(Headless, ObserverStopsTheRunAndSeesTheScriptedMouse)
     EXPECT_FLOAT_EQ(s_mouse.y, 64.0f);
     EXPECT_TRUE(s_down);
     // The clock follows the script: 1, 1 and 2 ticks, then one a frame.
-    EXPECT_EQ(headlessMilliseconds(), (headlessFramesRun() - 1u) * (1000 / 60) + 2000 / 60);
+    EXPECT_EQ(headlessMilliseconds(), (headlessFramesRun() + 1u) * 1000 / 60) << "60 ticks are one second";
     installHeadless(run);
     EXPECT_EQ(screenMilliseconds(), 0u) << "the screens read the scripted clock";
     removeHeadless();

@@ -32,7 +32,7 @@ constexpr int32_t kFramesToEndAfterStop = 600;
 HeadlessRun s_run;
 size_t s_pos = 0;
 int32_t s_frames = 0;
-uint64_t s_ms = 0;
+uint64_t s_ticks = 0;   // scripted ticks so far: the clock, 60 to the second
 int32_t s_stoppedAt = 0;   // frame the run was stopped at, 0 while it runs
 bool s_programMode = false;
 bool s_mixerStarted = false;
@@ -72,7 +72,7 @@ int32_t headlessStart()
     }
     // No real time to keep pace with: the frame limiter has nothing to wait for.
     gameConfig.frameLimit = 0;
-    s_ms += static_cast<uint64_t>(f.ticks) * 1000 / 60;
+    s_ticks += static_cast<uint64_t>(f.ticks);
     return f.ticks;
 }
 
@@ -189,7 +189,7 @@ void install(const HeadlessRun& run)
     s_run = run;
     s_pos = 0;
     s_frames = 0;
-    s_ms = 0;
+    s_ticks = 0;
     s_stoppedAt = 0;
     if (!s_mixerStarted) {
         initCaptureAudio(44100);   // the mixer without device
@@ -229,7 +229,11 @@ void removeHeadless()
 }
 
 int32_t headlessFramesRun() { return s_frames; }
-uint64_t headlessMilliseconds() { return s_ms; }
+uint64_t headlessMilliseconds()
+{
+    // From the whole count: 1000/60 a tick, added up, would lose 40 ms a second.
+    return s_ticks * 1000 / 60;
+}
 
 std::string describeFrame(uint32_t frame)
 {
