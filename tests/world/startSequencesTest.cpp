@@ -143,18 +143,23 @@ protected:
         frameStepHooks.endFrame = nullptr;
         startSequencePort = {fakeTitle, fakeMenu, fakeLoad, fakeReadBook, fakeStartGame, fakeMainLoop, fakeQuit};
         hookScreenPictureLoaded = recordPicture;
-        ImGui::CreateContext();
+        // A context of its own; the harness's (made once per process) comes back after.
+        previousContext = ImGui::GetCurrentContext();
+        context = ImGui::CreateContext();
         ImGui::GetIO().DisplaySize = ImVec2(320.0f, 200.0f);
         gameViewport = GameViewport{0, 0, 320, 200};
         reset();
     }
     void TearDown() override
     {
-        ImGui::DestroyContext();
+        ImGui::DestroyContext(context);
+        ImGui::SetCurrentContext(previousContext);
         hookScreenPictureLoaded = nullptr;
         startSequencePort = kDefaultStartSequencePort;
         WorldTest::TearDown();
     }
+    ImGuiContext* context = nullptr;
+    ImGuiContext* previousContext = nullptr;
     void reset()
     {
         s_frames.clear();
