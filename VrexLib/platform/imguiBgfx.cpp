@@ -128,7 +128,8 @@ uint16_t imguiBGFX_createFontTexture()
     s_ctx.fontTexture = bgfx::createTexture2D(static_cast<uint16_t>(width), static_cast<uint16_t>(height), false, 1,
                                               bgfx::TextureFormat::BGRA8, 0,
                                               bgfx::copy(pixels, static_cast<uint32_t>(width * height * 4)));
-    io.Fonts->SetTexID(ImTextureID(0));
+    // A non-zero id: ImGui treats 0 as a texture never uploaded.
+    io.Fonts->SetTexID(ImTextureID(s_ctx.fontTexture.idx | kImGuiTextureBlend));
     return s_ctx.fontTexture.idx;
 }
 
