@@ -49,8 +49,8 @@ TEST(HeadlessScript, LinesCommentsRepeatsAndBadLines)
 class Headless : public WorldTest {
 protected:
     // One in-process run of the first-game small world: its dump. The run
-    // plays in a child process, so that each run starts from the same engine
-    // state (a second new game in one process starts where the first left).
+    // plays in a child process, so that each run starts from a fresh engine
+    // (two new games in one process: ASecondNewGameInTheSameProcessPlaysAsTheFirst).
     std::string dumpRun(const std::string& script, int frames, const char* name)
     {
         const std::filesystem::path out = data.path() / name;
