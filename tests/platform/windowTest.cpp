@@ -5,6 +5,8 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/config.h"
 #include "platform/platformMain.h"
 #include "support.h"
@@ -135,6 +137,9 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The fullscreen toggle saves the options file in the working folder.
+        saved = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
         mainWindow = SDL_CreateWindow("test", 1410, 890, 0);
         ASSERT_NE(mainWindow, nullptr);
@@ -148,7 +153,10 @@ protected:
         mainWindow = nullptr;
         SDL_Quit();
         gameConfig = GameConfig{};
+        std::filesystem::current_path(saved);
     }
+    fx::DataFolder folder;
+    std::filesystem::path saved;
 };
 
 TEST_F(WindowTest, WindowWidthFollowsTheAspectOncePerChange)
