@@ -82,8 +82,12 @@ void runFoundLife(int32_t object)
     if (object == -1)
         return;
     if (object < 0 || object >= static_cast<int32_t>(worldObj.size())) {
-        printf("[INV] Found life of object %d: no such object (%d objects)\n", object,
-               static_cast<int32_t>(worldObj.size()));
+        // Called every pass for the object in hand: say it once per value.
+        static int32_t lastReported = -1;
+        if (object != lastReported)
+            printf("[INV] Found life of object %d: no such object (%d objects)\n", object,
+                   static_cast<int32_t>(worldObj.size()));
+        lastReported = object;
         return;
     }
     const WorldObj& o = worldObj[object];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "data/hqr.h"
 #include "fixtures/lifeAsm.h"
@@ -57,10 +58,15 @@ TEST_F(FoundLife, NothingForNoObjectOrNoFoundLife)
         runFoundLife(o);
     EXPECT_EQ(runs(), 0);
     EXPECT_EQ(log.text(), "");
-    runFoundLife(9);
+    for (int pass = 0; pass < 3; ++pass)
+        runFoundLife(9);
     runFoundLife(-5);
     EXPECT_EQ(runs(), 0);
-    EXPECT_TRUE(log.contains("[INV] Found life of object 9: no such object (4 objects)")) << log.text();
+    const std::string text = log.text();
+    const std::string line = "[INV] Found life of object 9: no such object (4 objects)";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "said once, not every pass";
+    EXPECT_NE(text.find("object -5: no such object"), std::string::npos) << text;
 }
 
 TEST_F(FoundLife, ObjectWithoutActorBorrowsTheHighestFreeSlot)
