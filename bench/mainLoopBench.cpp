@@ -10,6 +10,7 @@
 #include "data/engineData.h"
 #include "data/gameFile.h"
 #include "fixtures/body.h"
+#include "fixtures/enterWorld.h"
 #include "fixtures/lifeAsm.h"
 #include "fixtures/pak.h"
 #include "fixtures/world.h"
@@ -89,14 +90,7 @@ struct World {
         frameStepHooks = {oneTick, nullptr, nullptr};
         setTimer(1000);
 
-        loadWorldData();
-        resetGameState();
-        loadFloor(0);
-        currentCamera = -1;
-        ChangeSalle(0);
-        chosenCamera = 0;
-        cameraSetupNeeded = 2;
-        setupCamera();
+        fx::enterRoomZero();
     }
 };
 

@@ -16,6 +16,7 @@
 #include "data/gameFile.h"
 #include "data/hqr.h"
 #include "fixtures/body.h"
+#include "fixtures/enterWorld.h"
 #include "fixtures/pak.h"
 #include "fixtures/world.h"
 #include "gfx/noop/recorder.h"
@@ -102,15 +103,7 @@ protected:
         folder.write("LISTBODY.PAK", bodies);
         if (game == 0) folder.write("LISTBOD2.PAK", bodies);
 
-        loadWorldData();
-        resetGameState();
-        loadFloor(0);
-        currentCamera = -1;
-        ChangeSalle(0);
-        cameraTarget = 0;
-        chosenCamera = 0;
-        cameraSetupNeeded = 2;
-        setupCamera();
+        fx::enterRoomZero();
         ASSERT_EQ(drawListCount, 2);
         hero = worldObj[0].actorIndex;
         prop = worldObj[1].actorIndex;

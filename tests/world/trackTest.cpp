@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/enterWorld.h"
 #include "fixtures/support.h"
 #include "platform/input.h"
 #include "render/rotate.h"
@@ -451,15 +452,7 @@ TEST_F(WorldTest, HeroWalksIntoTheNextRoomAndTheCameraFollows)
 {
     selectGame(1);
     fx::writeSmallWorld(data, 1);
-    loadWorldData();
-    resetGameState();
-    loadFloor(0);
-    currentCamera = -1;
-    ChangeSalle(0);
-    cameraTarget = 0;
-    chosenCamera = 0;
-    cameraSetupNeeded = 2;
-    setupCamera();
+    fx::enterRoomZero();
     ASSERT_GE(cameraTargetActor, 0);
     const int32_t slot = cameraTargetActor;
     Actor& hero = actorTable[slot];
