@@ -12,24 +12,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-class GameConfigFile : public LauncherFolderTest {
-protected:
-    fx::DataFolder data;
-    std::string folder;
-    fs::path cfg;
-    void SetUp() override
-    {
-        LauncherFolderTest::SetUp();
-        data.write("LISTBOD2.PAK", "x");
-        folder = data.str();
-        cfg = app.path() / "UserData" / "nctv_remaster.cfg";
-    }
-};
-
-} // namespace
-
 // The engine's own reader takes back every value the launcher writes.
 TEST_F(GameConfigFile, EngineReaderReadsWhatTheLauncherWrites)
 {

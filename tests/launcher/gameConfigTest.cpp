@@ -9,31 +9,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-class GameConfigFile : public LauncherFolderTest {
-protected:
-    fx::DataFolder data;
-    std::string folder;
-    fs::path cfg;
-    void SetUp() override
-    {
-        LauncherFolderTest::SetUp();
-        data.write("LISTBOD2.PAK", "x");   // a copy of the first game's data
-        folder = data.str();
-        cfg = app.path() / "UserData" / "nctv_remaster.cfg";
-    }
-    std::vector<std::string> lines()
-    {
-        std::vector<std::string> out;
-        std::istringstream in(fx::readText(cfg));
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-};
-
-} // namespace
-
 TEST_F(GameConfigFile, PathFollowsTheFolderKind)
 {
     EXPECT_EQ(getGameConfigPath(folder), cfg);
