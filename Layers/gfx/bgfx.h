@@ -310,6 +310,11 @@ void updateTexture2D(TextureHandle handle, uint16_t layer, uint8_t mip, uint16_t
 // which data holds the pixels.
 uint32_t readTexture(TextureHandle handle, void* data, uint8_t mip = 0);
 void destroy(TextureHandle handle);
+// Reads the back buffer after the frame's views, before it is shown, into
+// data: width x height x 4 bytes (RGBA8) at the size given to init or reset,
+// row 0 first as stored. Returns the frame number after which data holds
+// the pixels. The Noop executor leaves data untouched.
+uint32_t readBackBuffer(void* data);
 
 FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* attachments, bool destroyTextures = false);
 TextureHandle getTexture(FrameBufferHandle handle, uint8_t attachment = 0);

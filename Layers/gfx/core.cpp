@@ -115,6 +115,7 @@ void resetFrame()
     f.draws.clear();
     f.blits.clear();
     f.readBacks.clear();
+    f.backBufferReadBacks.clear();
     f.uniformUpdates.clear();
     f.uniformData.clear();
     f.transientVertexUsed = 0;
@@ -416,6 +417,13 @@ uint32_t readTexture(TextureHandle handle, void* data, uint8_t)
 {
     if (!s_initialized || !isValid(handle) || !data) return 0;
     s_frame->readBacks.push_back({handle.idx, data});
+    return s_frameNumber + 1;
+}
+
+uint32_t readBackBuffer(void* data)
+{
+    if (!s_initialized || !data) return 0;
+    s_frame->backBufferReadBacks.push_back(data);
     return s_frameNumber + 1;
 }
 

@@ -107,6 +107,7 @@ struct Frame {
     std::vector<Draw> draws;
     std::vector<Blit> blits;
     std::vector<ReadBack> readBacks;
+    std::vector<void*> backBufferReadBacks;
     std::vector<UniformUpdate> uniformUpdates;
     std::vector<float> uniformData;
     std::vector<uint8_t> transientVertices;

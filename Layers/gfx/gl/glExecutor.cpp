@@ -254,6 +254,7 @@ public:
             runView(f, static_cast<ViewId>(view));
         }
 
+        for (void* data : f.backBufferReadBacks) readBackBuffer(f, data);
         for (const ReadBack& r : f.readBacks) readBack(r);
         for (const ResourceOp& op : f.destroys) applyDestroy(op);
 
@@ -640,6 +641,16 @@ private:
         gl.ReadPixels(0, 0, t.width, t.height, fi.format, fi.type, r.data);
         gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+
+    // The window's own frame buffer keeps its default read buffer.
+    void readBackBuffer(const Frame& f, void* data)
+    {
+        uint32_t w = 0, h = 0;
+        GLuint id = 0;
+        targetSize(f, kInvalidHandle, w, h, id);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.ReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, data);
     }
 
     void applyState(const Draw& d)
