@@ -96,11 +96,6 @@ void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour)
     }
 }
 
-void drawDebugLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour)
-{
-    line(x1, y1, x2, y2, static_cast<uint8_t>(colour));
-}
-
 // --- Floor animations ---
 
 void clearFloorAnims() { ++recordedFloorAnimClears; }

@@ -2,6 +2,7 @@ set(VREX_RENDER_SOURCES
   frame.cpp
   shaders.cpp
   services.cpp
+  debugLines.cpp
   rotate.cpp
   bodyRenderer.cpp
   glass.cpp
