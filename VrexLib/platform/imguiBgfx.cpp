@@ -1,9 +1,23 @@
 // Dear ImGui's renderer on the rendering layer: one program for coloured,
-// textured triangles and one for picture textures at a chosen mip level.
+// textured triangles and one for picture textures at a chosen mip level, the
+// fonts built into the program, and ImGui's memory through an allocator.
+//
+// The font atlas is built up front (the renderer does not take ImGui's
+// texture requests): its glyph ranges are fixed when the fonts are added.
 #include "platform/imguiBgfx.h"
 
+#include <SDL3/SDL.h>
+#include <cstdlib>
 #include <cstring>
 #include <imgui.h>
+
+// Embedded at build time (cmake/VrexFonts.cmake).
+extern const unsigned char robotoRegularData[];
+extern const size_t robotoRegularSize;
+extern const unsigned char monoRegularData[];
+extern const size_t monoRegularSize;
+extern const unsigned char fontAwesomeData[];
+extern const size_t fontAwesomeSize;
 
 namespace {
 
@@ -65,13 +79,30 @@ const bgfx::EmbeddedShader kImGuiShaders[] = {
 constexpr uint64_t kStateOpaque = 0x010000000000000f;
 constexpr uint64_t kStateBlend = 0x010000000656500f;
 
+// malloc and free; alignment is not asked for (0).
+class DefaultAllocator final : public ImGuiBgfxAllocator {
+public:
+    void* realloc(void* pointer, size_t size, size_t, const char*, uint32_t) override
+    {
+        if (size == 0) {
+            std::free(pointer);
+            return nullptr;
+        }
+        return std::realloc(pointer, size);
+    }
+};
+
 struct Context {
+    ImGuiBgfxAllocator* allocator = nullptr;
     bgfx::ProgramHandle program = BGFX_INVALID_HANDLE;
     bgfx::ProgramHandle imageProgram = BGFX_INVALID_HANDLE;
     bgfx::TextureHandle fontTexture = BGFX_INVALID_HANDLE;
     bgfx::UniformHandle sampler = BGFX_INVALID_HANDLE;
     bgfx::UniformHandle imageLod = BGFX_INVALID_HANDLE;
     bgfx::VertexLayout layout;
+    ImFont* regularFont = nullptr;
+    ImFont* monoFont = nullptr;
+    uint64_t lastTime = 0;
     bgfx::ViewId view = 255;
     bool frameOpen = false;
 };
@@ -84,13 +115,54 @@ bgfx::ProgramHandle makeProgram(const char* vs, const char* fs)
                                bgfx::createEmbeddedShader(kImGuiShaders, type, fs), true);
 }
 
+// The program's fonts: the data stays the program's, not the atlas's.
+void addFonts(float fontSize)
+{
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    s_ctx.regularFont = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(robotoRegularData),
+                                                    static_cast<int>(robotoRegularSize), fontSize, &config);
+    s_ctx.monoFont = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(monoRegularData),
+                                                 static_cast<int>(monoRegularSize), fontSize - 3.0f, &config);
+    // FontAwesome 4.7's icons join the regular font. No packaged font holds
+    // the game icons at U+E900..U+E9E3, so that range is not merged.
+    static const ImWchar iconRanges[] = {0xF000, 0xF2E0, 0};
+    ImFontConfig icons;
+    icons.FontDataOwnedByAtlas = false;
+    icons.MergeMode = true;
+    icons.DstFont = s_ctx.regularFont;
+    atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(fontAwesomeData), static_cast<int>(fontAwesomeSize),
+                                fontSize - 3.0f, &icons, iconRanges);
+    ImGui::GetIO().FontDefault = s_ctx.regularFont;
+}
+
 } // namespace
 
-void imguiBGFX_init(float fontSize, void*)
+void* imguiBGFX_alloc(size_t size, void* userData)
+{
+    ImGuiBgfxAllocator* allocator = static_cast<ImGuiBgfxAllocator*>(userData);
+    return allocator->realloc(nullptr, size, 0, "imguiBGFX", __LINE__);
+}
+
+void imguiBGFX_free(void* pointer, void* userData)
+{
+    if (!pointer) return;
+    ImGuiBgfxAllocator* allocator = static_cast<ImGuiBgfxAllocator*>(userData);
+    allocator->realloc(pointer, 0, 0, "imguiBGFX", __LINE__);
+}
+
+void imguiBGFX_init(float fontSize, ImGuiBgfxAllocator* allocator)
 {
     if (ImGui::GetCurrentContext()) return;
+    static DefaultAllocator s_defaultAllocator;
+    s_ctx.allocator = allocator ? allocator : &s_defaultAllocator;
+    s_ctx.view = 255;
+    s_ctx.lastTime = SDL_GetPerformanceCounter();
+    ImGui::SetAllocatorFunctions(imguiBGFX_alloc, imguiBGFX_free, s_ctx.allocator);
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    // First values; ImGui's SDL back end updates both every frame.
     io.DisplaySize = ImVec2(1280.0f, 720.0f);
     io.DeltaTime = 1.0f / 60.0f;
     io.IniFilename = nullptr;
@@ -102,17 +174,15 @@ void imguiBGFX_init(float fontSize, void*)
     s_ctx.program = makeProgram("vs_tavimor_imgui", "fs_tavimor_imgui");
     s_ctx.imageProgram = makeProgram("vs_imgui_image", "fs_imgui_image");
     s_ctx.imageLod = bgfx::createUniform("u_imageLodEnabled", bgfx::UniformType::Vec4);
-    s_ctx.sampler = bgfx::createUniform("s_tex", bgfx::UniformType::Sampler);
     s_ctx.layout.begin()
         .add(bgfx::Attrib::Position, 2, bgfx::AttribType::Float)
         .add(bgfx::Attrib::TexCoord0, 2, bgfx::AttribType::Float)
         .add(bgfx::Attrib::Color0, 4, bgfx::AttribType::Uint8, true)
         .end();
+    s_ctx.sampler = bgfx::createUniform("s_tex", bgfx::UniformType::Sampler);
 
     // The menu fonts replace this atlas later (buildMenuFonts).
-    ImFontConfig config;
-    config.SizePixels = fontSize;
-    io.Fonts->AddFontDefault(&config);
+    addFonts(fontSize);
     imguiBGFX_createFontTexture();
 }
 
@@ -133,10 +203,17 @@ uint16_t imguiBGFX_createFontTexture()
     return s_ctx.fontTexture.idx;
 }
 
+ImGuiBgfxHandles imguiBGFX_handles()
+{
+    int32_t fonts = ImGui::GetCurrentContext() ? ImGui::GetIO().Fonts->Fonts.Size : 0;
+    return {s_ctx.program, s_ctx.imageProgram, s_ctx.fontTexture, fonts};
+}
+
 void imguiBGFX_beginFrame(int32_t, int32_t, bgfx::ViewId view)
 {
     if (!ImGui::GetCurrentContext()) return;
     s_ctx.view = view;
+    s_ctx.lastTime = SDL_GetPerformanceCounter();
     ImGui::NewFrame();
     s_ctx.frameOpen = true;
 }
@@ -192,32 +269,36 @@ void imguiBGFX_render(ImDrawData* drawData)
             if (cmd.UserCallback) {
                 if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
             } else if (cmd.ElemCount != 0) {
-                uint64_t id = static_cast<uint64_t>(cmd.GetTexID());
-                uint64_t state = kStateBlend;
-                bgfx::TextureHandle texture = s_ctx.fontTexture;
-                bgfx::ProgramHandle program = s_ctx.program;
-                if (id != 0) {
-                    texture.idx = static_cast<uint16_t>(id & 0xffff);
-                    state = (id & kImGuiTextureBlend) ? kStateBlend : kStateOpaque;
-                    uint8_t mip = static_cast<uint8_t>((id >> 24) & 0xff);
-                    if (mip != 0) {
-                        const float lod[4] = {static_cast<float>(mip), 1.0f, 0.0f, 0.0f};
-                        bgfx::setUniform(s_ctx.imageLod, lod);
-                        program = s_ctx.imageProgram;
-                    }
-                }
                 const float x = cmd.ClipRect.x > 0.0f ? cmd.ClipRect.x : 0.0f;
                 const float y = cmd.ClipRect.y > 0.0f ? cmd.ClipRect.y : 0.0f;
                 const float right = cmd.ClipRect.z < 65535.0f ? cmd.ClipRect.z : 65535.0f;
                 const float bottom = cmd.ClipRect.w < 65535.0f ? cmd.ClipRect.w : 65535.0f;
-                if (right > x && bottom > y)
+                // Safety: a clip rectangle empty after clamping draws nothing;
+                // its negative size would wrap into a huge scissor
+                // (ImGuiRenderTest.EmptyClipRectanglesDrawNothing).
+                if (right - x >= 1.0f && bottom - y >= 1.0f) {
+                    uint64_t id = static_cast<uint64_t>(cmd.GetTexID());
+                    uint64_t state = kStateBlend;
+                    bgfx::TextureHandle texture = s_ctx.fontTexture;
+                    bgfx::ProgramHandle program = s_ctx.program;
+                    if (id != 0) {
+                        texture.idx = static_cast<uint16_t>(id & 0xffff);
+                        state = (id & kImGuiTextureBlend) ? kStateBlend : kStateOpaque;
+                        uint8_t mip = static_cast<uint8_t>((id >> kImGuiTextureMipShift) & 0xff);
+                        if (mip != 0) {
+                            const float lod[4] = {static_cast<float>(mip), 1.0f, 0.0f, 0.0f};
+                            bgfx::setUniform(s_ctx.imageLod, lod);
+                            program = s_ctx.imageProgram;
+                        }
+                    }
                     bgfx::setScissor(static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                                      static_cast<uint16_t>(right - x), static_cast<uint16_t>(bottom - y));
-                bgfx::setState(state);
-                bgfx::setTexture(0, s_ctx.sampler, texture);
-                bgfx::setVertexBuffer(0, &tvb, 0, numVertices);
-                bgfx::setIndexBuffer(&tib, offset, cmd.ElemCount);
-                bgfx::submit(view, program);
+                    bgfx::setState(state);
+                    bgfx::setTexture(0, s_ctx.sampler, texture);
+                    bgfx::setVertexBuffer(0, &tvb, 0, numVertices);
+                    bgfx::setIndexBuffer(&tib, offset, cmd.ElemCount);
+                    bgfx::submit(view, program);
+                }
             }
             offset += cmd.ElemCount;
         }
