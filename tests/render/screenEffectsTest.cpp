@@ -218,6 +218,26 @@ TEST_F(NoopScreenEffectsTest, OptionsChooseThePasses)
     }
 }
 
+TEST_F(NoopScreenEffectsTest, DepthSlicesChangeTheDepthDecoding)
+{
+    gameConfig.antialiasing = 1;
+    gameConfig.ssao = true;
+    for (bool sliced : {false, true}) {
+        SCOPED_TRACE(sliced);
+        depthSlicedThisFrame = sliced;
+        std::vector<bgfx::noop::Event> draws = chain();
+        ASSERT_EQ(views(draws), (std::vector<uint16_t>{199, 200, 201, 210}));
+        const float S = sliced ? 128.0f : 0.0f;
+        // Noop reports GL's conventions: homogeneous depth, origin bottom-left.
+        EXPECT_EQ(*uniform(draws[0], "u_fxDepth"), (std::vector<float>{S, 1, 0, 0}));
+        EXPECT_EQ(*uniform(draws[1], "u_fxDepth"), (std::vector<float>{S, 0, 0, 0})) << "H travels in u_fxSsao";
+        EXPECT_EQ(*uniform(draws[1], "u_fxSsao"), (std::vector<float>{250, 1, 1, 1}));
+        EXPECT_EQ(*uniform(draws[1], "u_fxCamera"), (std::vector<float>{300, 300, 160, 100}));
+        EXPECT_EQ(*uniform(draws[0], "u_fxTexel"), (std::vector<float>{1 / 640.f, 1 / 400.f, 0, 0}));
+    }
+    depthSlicedThisFrame = false;
+}
+
 TEST_F(NoopScreenEffectsTest, OcclusionIsReusedOnlyForSnapshotFrames)
 {
     gameConfig.ssao = true;
