@@ -156,6 +156,8 @@ void imguiBGFX_init(float fontSize, ImGuiBgfxAllocator* allocator)
 {
     if (ImGui::GetCurrentContext()) return;
     static DefaultAllocator s_defaultAllocator;
+    // A context made after the layer restarted keeps no handle of the last one.
+    s_ctx = Context{};
     s_ctx.allocator = allocator ? allocator : &s_defaultAllocator;
     s_ctx.view = 255;
     s_ctx.lastTime = SDL_GetPerformanceCounter();

@@ -185,13 +185,12 @@ TEST(ImGuiAllocator, ImGuisMemoryGoesThroughTheGivenAllocator)
 {
     fx::HeadlessRenderer renderer{bgfx::RendererType::Noop};
     ASSERT_TRUE(renderer.ok());
-    CountingAllocator allocator;
+    static CountingAllocator allocator;   // ImGui keeps the allocator after the context
     imguiBGFX_init(18.0f, &allocator);
     EXPECT_GT(allocator.live, 0);
     ImGui::DestroyContext();
     EXPECT_EQ(allocator.live, 0) << "everything handed out came back";
     EXPECT_TRUE(allocator.namedEveryCall);
-    ImGui::SetAllocatorFunctions(imguiBGFX_alloc, imguiBGFX_free, nullptr);
 }
 
 // --- On llvmpipe: the window's picture ---
