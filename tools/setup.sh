@@ -25,6 +25,7 @@ PACKAGES=(
   libadplug-dev pngcheck imagemagick
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxfixes-dev libxss-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev
+  strace
 )
 
 missing=()
