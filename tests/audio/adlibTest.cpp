@@ -259,12 +259,14 @@ TEST_F(AdlibDriver, GameThreadAndAudioThreadShareTheDriver)
         MusicControl start{100, 0x80};
         callMusicDriver(5, &start);
         const int playing = query();
-        ASSERT_TRUE(playing == 0 || playing == 1) << "iteration " << i << ": " << playing;
+        EXPECT_TRUE(playing == 0 || playing == 1) << "iteration " << i << ": " << playing;
         if (i % 3 == 1) {
             MusicControl stop{0, 0x40};
             callMusicDriver(5, &stop);
-            ASSERT_EQ(query(), -1) << "iteration " << i;
+            EXPECT_EQ(query(), -1) << "iteration " << i;
         }
+        if (HasFailure())
+            break;   // the audio thread is still to be joined
     }
     // The last start stands: the audio thread's ticks strike the three notes.
     int playing = 0;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using DataFolders = LauncherFolderTest;
 
 // An image made by `tool` of each series' disc is classified as that series.
-void classifiesEachSeries(const char* tool)
+static void classifiesEachSeries(const char* tool)
 {
     FX_NEED_TOOL(fx::hasTool(tool), tool);
     for (int series = 0; series < 3; ++series) {
