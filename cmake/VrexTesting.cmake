@@ -16,8 +16,9 @@ function(vrex_add_gtest name)
   if(T_LABELS)
     list(GET T_LABELS 0 labels)
   endif()
+  # A skipped test shows as skipped in ctest's summary, not as passed.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

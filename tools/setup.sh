@@ -26,6 +26,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxfixes-dev libxss-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev
   fonts-roboto fonts-font-awesome fonts-dejavu-core
+  strace
 )
 
 missing=()

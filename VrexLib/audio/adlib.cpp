@@ -94,6 +94,7 @@ AdlibPiece s_piece;
 int64_t s_instrumentTable = -1;
 int32_t s_byteCounter = 0;
 int32_t s_nextTick = kTickBytes;
+int32_t s_chipRate = 44100;   // the mixer's rate, read by initMusic
 
 AdlibSource* s_source = nullptr;
 uint32_t s_handle = 0;
@@ -358,7 +359,7 @@ int adlibReset(void*)
 int adlibInit(void*)
 {
     // Left open: without a chip the driver stays off and renders silence.
-    if (fmoplInit(1, 3579545, getMixerSampleRate()) != 0 && !adlibRunning) {
+    if (fmoplInit(1, 3579545, s_chipRate) != 0 && !adlibRunning) {
         printf("[MUSIC] AdLib emulator could not be created\n");
         return 0;
     }
@@ -459,6 +460,10 @@ int callMusicDriver(int entry, void* argument)
 
 int32_t initMusic()
 {
+    // Safety: read outside musicMutex: the audio thread takes the mixer's lock and
+    // then this one, so the other order could deadlock
+    // (tsan.adlibOutputTest.StreamPlaysOnTheMusicBus).
+    s_chipRate = getMixerSampleRate();
     callMusicDriver(1, nullptr);
     return callMusicDriver(8, nullptr);
 }

@@ -13,11 +13,13 @@ ImU32 optionsTheme[kThemeColourCount] = {};
 ImU32 blendThemeColour(ImU32 a, ImU32 b, float t)
 {
     ImU32 out = 0xFF000000u;
+    // Channels as floats 0..1, packed back as ImGui packs a float colour
+    // (x 255, rounded, clamped).
     for (int shift = 0; shift < 24; shift += 8) {
-        const float ca = static_cast<float>((a >> shift) & 0xFF);
-        const float cb = static_cast<float>((b >> shift) & 0xFF);
-        const float c = std::clamp(ca + (cb - ca) * t, 0.0f, 255.0f);
-        out |= static_cast<ImU32>(c) << shift;
+        const float ca = static_cast<float>((a >> shift) & 0xFF) / 255.0f;
+        const float cb = static_cast<float>((b >> shift) & 0xFF) / 255.0f;
+        const float c = std::clamp(ca + (cb - ca) * t, 0.0f, 1.0f);
+        out |= static_cast<ImU32>(c * 255.0f + 0.5f) << shift;
     }
     return out;
 }

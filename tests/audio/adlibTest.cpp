@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <atomic>
 #include <thread>
@@ -238,29 +239,53 @@ TEST_F(AdlibDriver, SilentWithoutTheChip)
 
 TEST_F(AdlibDriver, GameThreadAndAudioThreadShareTheDriver)
 {
-    fx::Bytes track;
-    for (int i = 0; i < 30; ++i)
-        track = fx::join({track, fx::adInstrument(0), fx::adNote((uint8_t)(0x20 + i % 12)), fx::adWait(1)});
-    track = fx::join({track, fx::adEnd()});
-    fx::Bytes bytes = fx::makeAdlibPiece(opts({track, track, track}, {kOrgan}));
-    adlibRegisterTrace = nullptr;
+    // Channels 0-2 strike one note each, then wait far longer than the test runs.
+    std::vector<fx::Bytes> tracks;
+    for (uint8_t ch = 0; ch < 3; ++ch)
+        tracks.push_back(fx::join({fx::adInstrument(0), fx::adNote(uint8_t(0x20 + ch)), fx::adWait(30000), fx::adEnd()}));
+    fx::Bytes bytes = fx::makeAdlibPiece(opts(tracks, {kOrgan}));
     std::atomic<bool> done{false};
     std::thread audio([&] {
         std::vector<int16_t> buffer(512);
         while (!done)
             renderAdlibMusic(buffer.data(), 1024);
     });
+    // The game thread reloads, restarts and stops while the audio thread
+    // ticks: every answer must be one a single thread could give.
     for (int i = 0; i < 300; ++i) {
         AdlibPiece p{bytes.data(), bytes.size()};
         callMusicDriver(3, &p);
         callMusicDriver(2, nullptr);
-        MusicControl c{100, i % 3 == 2 ? 0x40 : 0x80};
-        callMusicDriver(5, &c);
-        query();
+        MusicControl start{100, 0x80};
+        callMusicDriver(5, &start);
+        const int playing = query();
+        EXPECT_TRUE(playing == 0 || playing == 1) << "iteration " << i << ": " << playing;
+        if (i % 3 == 1) {
+            MusicControl stop{0, 0x40};
+            callMusicDriver(5, &stop);
+            EXPECT_EQ(query(), -1) << "iteration " << i;
+        }
+        if (HasFailure())
+            break;   // the audio thread is still to be joined
+    }
+    // The last start stands: the audio thread's ticks strike the three notes.
+    int playing = 0;
+    for (int wait = 0; wait < 1000 && playing != 1; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        playing = query();
     }
     done = true;
     audio.join();
-    SUCCEED();
+    EXPECT_EQ(playing, 1);
+    // Channel c holds its note keyed on: octave 2, C, C# and D.
+    std::vector<std::pair<int, int>> last;
+    for (int reg : {0xA0, 0xA1, 0xA2, 0xB0, 0xB1, 0xB2}) {
+        auto it = std::find_if(trace.rbegin(), trace.rend(), [&](auto& w) { return w.first == reg; });
+        last.push_back(it == trace.rend() ? std::make_pair(reg, -1) : *it);
+    }
+    const std::vector<std::pair<int, int>> held = {{0xA0, 343 & 0xFF}, {0xA1, 364 & 0xFF}, {0xA2, 385 & 0xFF},
+                                                   {0xB0, 0x29},       {0xB1, 0x29},       {0xB2, 0x29}};
+    EXPECT_EQ(last, held);
 }
 
 TEST(adlibOutputTest, StreamPlaysOnTheMusicBus)

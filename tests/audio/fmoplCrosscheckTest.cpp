@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/support.h"
+
 #include <cmath>
 #include <complex>
 #include <string>
@@ -238,7 +240,7 @@ std::vector<Program> programs()
 TEST(fmoplCrosscheckTest, PitchEnvelopeAndLevelMatchTheCycleAccurateChip)
 {
 #ifndef VREX_HAVE_ADPLUG
-    GTEST_SKIP() << "AdPlug is not installed";
+    FX_NEED_TOOL(false, "AdPlug (libadplug-dev, when this was built)");
 #else
     for (const Program& p : programs()) {
         std::vector<int16_t> ours = renderOurs(p);

@@ -93,15 +93,19 @@ TEST(outputTest, BusVolumesFollowTheOptions)
 {
     AudioSession session;
     initCaptureAudio(44100);
-    const std::pair<int32_t, float> cases[] = {{50, 0.25f}, {100, 1.0f}, {150, 1.0f}, {0, 0.0f}, {-5, 0.0f},
-                                               {10, 0.01f}};
-    for (auto [percent, volume] : cases) {
-        SCOPED_TRACE(percent);
-        gameConfig.musicVolume = percent;
-        gameConfig.soundVolume = 100 - percent;
+    struct Case {
+        int32_t music;
+        float musicVolume, soundVolume;   // the sound option is 100 - music
+    };
+    const Case cases[] = {{50, 0.25f, 0.25f}, {100, 1.0f, 0.0f}, {150, 1.0f, 0.0f},
+                          {0, 0.0f, 1.0f},    {-5, 0.0f, 1.0f},  {10, 0.01f, 0.81f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.music);
+        gameConfig.musicVolume = c.music;
+        gameConfig.soundVolume = 100 - c.music;
         osystem_updateAudioVolumes();
-        EXPECT_FLOAT_EQ(soloudEngine->getVolume(musicBusHandle), volume);
-        EXPECT_FLOAT_EQ(soloudEngine->getVolume(soundBusHandle), busVolumeOf(100 - percent));
+        EXPECT_FLOAT_EQ(soloudEngine->getVolume(musicBusHandle), c.musicVolume);
+        EXPECT_FLOAT_EQ(soloudEngine->getVolume(soundBusHandle), c.soundVolume);
         EXPECT_FLOAT_EQ(soloudEngine->getGlobalVolume(), 1.4142135f);
     }
     gameConfig.musicVolume = 100;

@@ -52,8 +52,7 @@ Pcm ours(const fx::Bytes& voc)
 
 TEST(vocCrosscheckTest, EightBitFilesMatchSoxSampleForSample)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    FX_NEED_TOOL(haveSox(), "sox");
     fx::DataFolder dir;
     for (const char* rate : {"8000", "11025", "22050", "44100"}) {
         SCOPED_TRACE(rate);
@@ -76,8 +75,7 @@ TEST(vocCrosscheckTest, EightBitFilesMatchSoxSampleForSample)
 
 TEST(vocCrosscheckTest, SixteenBitFilesAreRefusedWithTheCodecLine)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    FX_NEED_TOOL(haveSox(), "sox");
     fx::DataFolder dir;
     std::string voc = (dir.path() / "s16.voc").string();
     ASSERT_EQ(std::system(("sox -n -r 22050 -b 16 -e signed -c 1 " + voc + " synth 0.1 sine 440 > /dev/null 2>&1")

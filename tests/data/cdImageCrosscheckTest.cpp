@@ -1,9 +1,10 @@
 // The CD image reader and the fixture kit's image writers against Debian's
-// own CD tools. Each test skips when its tool is absent.
+// own CD tools. A missing tool skips its own test (fails it when CI is set).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <regex>
+#include <sys/wait.h>
 #include <sstream>
 
 #include "cdImage.h"
@@ -46,33 +47,40 @@ std::vector<IndexEntry> indexOf(const fs::path& image)
 
 } // namespace
 
-TEST(CdImageCrosscheckTest, ToolImagesAndOursReadTheSame)
+// The reader's index of kFiles: the game folders' files only, with their bytes.
+const std::vector<IndexEntry> kIndex = {
+    {"KORVYN/LISTBOD2.PAK", fx::Bytes(7000, 0x5A)},
+    {"KORVYN/README.", fx::bytes("no extension")},
+    {"KORVYN2/MER.PAK", fx::bytes("second game")},
+    {"KORVYN3/AN1.PAK", fx::bytes("third game")},
+};
+
+TEST(CdImageCrosscheckTest, OurImageReadsAsWritten)
 {
     fx::DataFolder folder;
-    const std::vector<IndexEntry> ours = indexOf(folder.write("ours.iso", fx::makeIso(kFiles)));
-    ASSERT_EQ(ours.size(), 4u);
-    EXPECT_EQ(ours[1].key, "KORVYN/README.");
-    int tools = 0;
-    for (const char* tool : {"genisoimage", "xorriso"}) {
-        SCOPED_TRACE(tool);
-        const fx::Bytes iso = fx::makeIsoWithTool(tool, kFiles);
-        if (iso.empty())
-            continue;
-        ++tools;
-        const fs::path plain = folder.write(std::string(tool) + ".iso", iso);
-        EXPECT_EQ(indexOf(plain), ours);
-        // The same content in raw sectors gives the same index.
-        for (int mode : {1, 2})
-            EXPECT_EQ(indexOf(folder.write(std::string(tool) + ".bin", fx::wrapRawSectors(iso, mode))), ours) << mode;
-    }
-    if (tools == 0)
-        GTEST_SKIP() << "neither genisoimage nor xorriso is installed";
+    EXPECT_EQ(indexOf(folder.write("ours.iso", fx::makeIso(kFiles))), kIndex);
 }
+
+// An image made by each Debian tool, plain and in raw sectors of both modes.
+class ToolImage : public testing::TestWithParam<const char*> {};
+
+TEST_P(ToolImage, ReadsAsWritten)
+{
+    const char* tool = GetParam();
+    FX_NEED_TOOL(fx::hasTool(tool), tool);
+    const fx::Bytes iso = fx::makeIsoWithTool(tool, kFiles);
+    ASSERT_FALSE(iso.empty()) << tool << " failed";
+    fx::DataFolder folder;
+    EXPECT_EQ(indexOf(folder.write(std::string(tool) + ".iso", iso)), kIndex);
+    for (int mode : {1, 2})
+        EXPECT_EQ(indexOf(folder.write(std::string(tool) + ".bin", fx::wrapRawSectors(iso, mode))), kIndex) << mode;
+}
+
+INSTANTIATE_TEST_SUITE_P(CdImageCrosscheckTest, ToolImage, testing::Values("genisoimage", "xorriso"));
 
 TEST(CdImageCrosscheckTest, IsoinfoListsOurImage)
 {
-    if (!fx::hasTool("isoinfo"))
-        GTEST_SKIP() << "isoinfo is not installed";
+    FX_NEED_TOOL(fx::hasTool("isoinfo"), "isoinfo");
     fx::DataFolder folder;
     const fs::path iso = folder.write("ours.iso", fx::makeIso(kFiles));
     const fs::path out = folder.path() / "isoinfo.txt";
@@ -90,8 +98,7 @@ TEST(CdImageCrosscheckTest, IsoinfoListsOurImage)
 
 TEST(CdImageCrosscheckTest, BchunkGivesTheIsoBackFromOurRawImage)
 {
-    if (!fx::hasTool("bchunk"))
-        GTEST_SKIP() << "bchunk is not installed";
+    FX_NEED_TOOL(fx::hasTool("bchunk"), "bchunk");
     fx::DataFolder folder;
     const fx::Bytes iso = fx::makeIso(kFiles);
     fx::CdOptions options;
@@ -116,8 +123,7 @@ TEST(CdImageCrosscheckTest, BchunkGivesTheIsoBackFromOurRawImage)
 
 TEST(CdImageCrosscheckTest, CdInfoReportsTheTrackPositionsWeCompute)
 {
-    if (!fx::hasTool("cd-info"))
-        GTEST_SKIP() << "cd-info is not installed";
+    FX_NEED_TOOL(fx::hasTool("cd-info"), "cd-info");
     fx::DataFolder folder;
     fx::CdOptions options;
     options.audioFrames = {100, 60, 75};
@@ -129,9 +135,11 @@ TEST(CdImageCrosscheckTest, CdInfoReportsTheTrackPositionsWeCompute)
     ASSERT_EQ(image.tracks.size(), 4u);
 
     const fs::path out = folder.path() / "cd-info.txt";
-    fx::runProgram({"/usr/bin/env", "cd-info", "--no-device-info", "--no-header", "-q", "--cue-file=" + cue.string()},
-                   "", out.string());
+    const int status = fx::runProgram(
+        {"/usr/bin/env", "cd-info", "--no-device-info", "--no-header", "-q", "--cue-file=" + cue.string()}, "",
+        out.string());
     const std::string report = fx::readText(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
     // "  2: 00:06:30  000330 audio  false  no    2        no"
     const std::regex row(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (\w+))");
     int rows = 0;

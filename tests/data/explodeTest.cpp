@@ -134,6 +134,12 @@ TEST(Explode, InputPastTheEndReadsAsZero)
         stream.resize(stream.size() / 2);
         const fx::Bytes got = explode(stream, 20000, info, 0xAA);
         EXPECT_TRUE(std::equal(got.begin(), got.begin() + 1000, input.begin()));
+        // Past the cut, all 20,000 bytes come out as from zero bytes that are really there.
+        fx::Bytes padded = stream;
+        padded.resize(stream.size() + 64 * 1024, 0);
+        const fx::Bytes fromZeros = explode(padded, 20000, info, 0x55);
+        EXPECT_TRUE(got == fromZeros) << fx::hexDiff(fromZeros, got);
+        EXPECT_FALSE(std::equal(got.begin() + 10000, got.end(), input.begin() + 10000));
     }
 }
 

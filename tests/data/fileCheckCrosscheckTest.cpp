@@ -30,6 +30,8 @@ std::string runShell(const std::string& command)
 
 TEST(FileCheckCrosscheck, ListedCrcMatchesGzipAnd7Zip)
 {
+    FX_NEED_TOOL(fx::hasTool("gzip"), "gzip");
+    FX_NEED_TOOL(fx::hasTool("7zz"), "7zz");
     fx::DataFolder data;
     const fx::Bytes objects = fx::mixedCorpus(70000, 7);
     data.write("OBJETS.KVD", objects);
@@ -45,8 +47,7 @@ TEST(FileCheckCrosscheck, ListedCrcMatchesGzipAnd7Zip)
     ASSERT_EQ(sscanf(result.unmatchedFiles[0].c_str(), "OBJETS.KVD %u 0x%08X", &size, &crc), 2);
     EXPECT_EQ(size, objects.size());
 
-    bool checked = false;
-    if (fx::hasTool("gzip")) {
+    {
         const fs::path path = data.path() / "OBJETS.KVD";
         runShell("gzip -k -f '" + path.string() + "'");
         // method crc date time compressed uncompressed ratio name
@@ -55,18 +56,14 @@ TEST(FileCheckCrosscheck, ListedCrcMatchesGzipAnd7Zip)
         unsigned gzipCrc = 0;
         ASSERT_EQ(sscanf(listing.c_str(), "%15s %x", method, &gzipCrc), 2) << listing;
         EXPECT_EQ(crc, gzipCrc) << listing;
-        checked = true;
     }
-    if (fx::hasTool("7zz")) {
+    {
         const std::string listing =
             runShell("7zz h -scrcCRC32 '" + (data.path() / "OBJETS.KVD").string() + "' | grep 'CRC32  for data'");
         unsigned sevenZipCrc = 0;
         ASSERT_EQ(sscanf(listing.c_str(), "CRC32 for data: %X", &sevenZipCrc), 1) << listing;
         EXPECT_EQ(crc, sevenZipCrc) << listing;
-        checked = true;
     }
-    if (!checked)
-        GTEST_SKIP() << "neither gzip nor 7zz is installed";
 }
 
 } // namespace

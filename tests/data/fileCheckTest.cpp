@@ -335,16 +335,43 @@ TEST(FileCheck, FolderThatCannotBeOpenedHasNoNames)
     EXPECT_EQ(result.missingFiles, std::vector<std::string>{"[x] A.PAK"});
 }
 
+// Threads of this process, as the kernel lists them.
+size_t threadCount()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
 TEST(FileCheck, NoThreadWithoutGameFiles)
 {
+    KnownFirstGame game;
+    fx::DataFolder user;
+    // The cache is a pipe: a check that started would block opening it, so
+    // its thread is still there to be counted and holds the pipe's read end.
+    const fs::path cache = user.path() / "fileCheck.cfg";
+    ASSERT_EQ(mkfifo(cache.c_str(), 0600), 0);
+    fileCheckSource = folderSource(game.data.path(), 0);
+    fileCheckCachePath = cache;
     gameFilesFound = false;
+    const size_t threadsBefore = threadCount();
     std::string log;
     {
         fx::LogCapture capture;
         startGameFileCheck();
         log = capture.text();
     }
+    EXPECT_EQ(threadCount(), threadsBefore);
+    // Opening the write end without blocking fails while nobody reads.
+    const int writer = open(cache.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(writer, -1);
+    if (writer >= 0)
+        close(writer);   // a blocked check reads an empty cache and goes on
     EXPECT_EQ(log, "");
+    EXPECT_TRUE(fs::is_fifo(cache));
+    fileCheckSource = {};
+    fileCheckCachePath.clear();
 }
 
 TEST(FileCheck, RunLogsAndWritesTheCache)

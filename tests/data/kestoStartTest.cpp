@@ -27,8 +27,9 @@ struct KestoRun {
 };
 
 // Kesto is copied into program/ so that its "UserData" lands there. The run
-// ends by itself, or is stopped once the log shows the game's start sequence
-// (which, once built, runs until the player quits).
+// ends by itself (its exit code kept), or is stopped with exit code 0 a moment
+// after the log shows the game's start sequence (which runs until the player
+// quits).
 KestoRun runKesto(const fx::DataFolder& program, const fs::path& dataFolder, std::vector<std::string> args,
                   const fs::path& logFolder)
 {
@@ -60,18 +61,15 @@ KestoRun runKesto(const fx::DataFolder& program, const fs::path& dataFolder, std
     }
     KestoRun run;
     int status = 0;
+    int graceLeft = 30;   // polls after the start line: a crash right after it still shows
     for (int waited = 0; waited < 3000; ++waited) {   // 30 s
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            // A start sequence that ended (the data holds no world) between two polls
-            // counts as stopped at its start, like a killed one.
-            if (fx::readText(logFolder / "kesto.log").find(kStartSequenceLine) != std::string::npos) {
-                run.exitCode = 0;
-                run.stopped = true;
-            }
+            // Ended by itself, before or after its start sequence: its own
+            // exit code; a signal (a crash) reads as 128 + its number.
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             break;
         }
-        if (fx::readText(logFolder / "kesto.log").find(kStartSequenceLine) != std::string::npos) {
+        if (fx::readText(logFolder / "kesto.log").find(kStartSequenceLine) != std::string::npos && --graceLeft < 0) {
             run.exitCode = 0;
             run.stopped = true;
             kill(pid, SIGKILL);
@@ -126,7 +124,16 @@ TEST(KestoStart, EachGameFromAFolderAndACdImage)
             const fs::path logFolder =
                 game == fx::kQuenmar ? data.path() : program.path() / "UserData" / userFolderOf(game);
             const KestoRun run = runKesto(program, data.path(), args, logFolder);
-            EXPECT_EQ(run.exitCode, 0) << run.log;
+            if (run.stopped) {
+                EXPECT_EQ(run.exitCode, 0) << run.log;
+            } else {
+                // Ended by itself after its start sequence: on a world file the
+                // synthetic data lacks, with the fatal line and exit code 1.
+                EXPECT_EQ(run.exitCode, 1) << run.log;
+                const size_t start = run.log.find(kStartSequenceLine);
+                EXPECT_NE(run.log.find("\n[FILE] Error: ", start == std::string::npos ? 0 : start), std::string::npos)
+                    << run.log;
+            }
             const std::string key = *fx::gameLaunchKey(game) ? fx::gameLaunchKey(game) : "(default)";
             expectInOrder(run.log, {
                                        std::string("[MAIN] ") + fx::gameTitle(game) + "\n",

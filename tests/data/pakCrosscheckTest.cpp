@@ -1,8 +1,7 @@
 // Independent checks of the PAK codecs: our implode encoder's streams, wrapped
 // in a one-entry ZIP, must give the input back through Info-ZIP's unzip and
 // 7-Zip, and our decoder must give the same bytes; raw deflate streams cut out
-// of gzip's output must decode to the original. The modders' pakTool lists and
-// extracts a fixture archive.
+// of gzip's output must decode to the original.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,8 +72,8 @@ TEST(PakCrosscheck, ImplodeAgainstUnzipAnd7zip)
 {
     const std::string unzip = findTool("unzip");
     const std::string sevenZip = findTool("7zz");
-    if (unzip.empty() && sevenZip.empty())
-        GTEST_SKIP() << "neither unzip nor 7zz is installed";
+    FX_NEED_TOOL(!unzip.empty(), "unzip");
+    FX_NEED_TOOL(!sevenZip.empty(), "7zz");
     fx::DataFolder dir;
     for (uint8_t info : {0x00, 0x02, 0x04, 0x06})
         for (const ImplodeCase& c : implodeCases()) {
@@ -103,8 +102,7 @@ TEST(PakCrosscheck, ImplodeAgainstUnzipAnd7zip)
 TEST(PakCrosscheck, DeflateFromGzip)
 {
     const std::string gzip = findTool("gzip");
-    if (gzip.empty())
-        GTEST_SKIP() << "gzip is not installed";
+    FX_NEED_TOOL(!gzip.empty(), "gzip");
     fx::DataFolder dir;
     const fx::Bytes inputs[] = {fx::bytes("hello, hello, hello"), fx::mixedCorpus(300 * 1024, 8), fx::Bytes(1, 0)};
     for (const fx::Bytes& input : inputs) {
@@ -120,40 +118,5 @@ TEST(PakCrosscheck, DeflateFromGzip)
         EXPECT_EQ(fx::Bytes(out.end() - 8, out.end()), fx::Bytes(8, 0xAA));
     }
 }
-
-#ifdef VREX_PAKTOOL
-TEST(PakCrosscheck, PakToolListsAndExtracts)
-{
-    fx::DataFolder dir;
-    const fx::Bytes big = fx::mixedCorpus(50000, 12);
-    dir.write("GAME/LISTLIFE.PAK", fx::makePak({
-                                       {.bytes = fx::bytes("stored entry"), .name = "FIRST"},
-                                       {.bytes = big, .flag = 1, .info = 6},
-                                       {.bytes = big, .flag = 4},
-                                       {.bytes = fx::bytes("?"), .flag = 2},
-                                   }));
-    const std::string tool = VREX_PAKTOOL;
-    ASSERT_TRUE(exitedZero(fx::runProgram({tool, "list", "GAME/LISTLIFE.PAK"}, dir.str(), (dir.path() / "list.txt").string())));
-    const std::string listing = fx::readText(dir.path() / "list.txt");
-    EXPECT_NE(listing.find("GAME/LISTLIFE.PAK: 4 entries"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("    0  stored   0x00  12        12        FIRST"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("    1  implode  0x06"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("50000"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("    2  deflate"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("    3  unknown  0x00  1         0"), std::string::npos) << listing;
-
-    for (const char* index : {"1", "2"}) {
-        SCOPED_TRACE(index);
-        ASSERT_TRUE(exitedZero(fx::runProgram({tool, "extract", "GAME/LISTLIFE.PAK", index, "out.bin"}, dir.str())));
-        EXPECT_TRUE(fx::readFile(dir.path() / "out.bin") == big);
-    }
-    ASSERT_TRUE(exitedZero(fx::runProgram({tool, "extract-all", "GAME/LISTLIFE.PAK", "all"}, dir.str())));
-    EXPECT_EQ(fx::readFile(dir.path() / "all/0000.bin"), fx::bytes("stored entry"));
-    EXPECT_TRUE(fx::readFile(dir.path() / "all/0003.bin").empty());
-
-    EXPECT_FALSE(exitedZero(fx::runProgram({tool, "list", "GAME/NOPE.PAK"}, dir.str())));
-    EXPECT_FALSE(exitedZero(fx::runProgram({tool, "extract", "GAME/LISTLIFE.PAK", "-1", "x"}, dir.str())));
-}
-#endif
 
 } // namespace

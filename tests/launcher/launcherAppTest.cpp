@@ -81,8 +81,9 @@ TEST(LauncherThemeTest, SlotsFromTheAccentPair)
     EXPECT_EQ(launcherTheme[19], 0xFFB8561Au);
     EXPECT_EQ(launcherTheme[21], 0xFF6078DEu);
     EXPECT_EQ(launcherTheme[22], 0xFA2C2422u);
-    EXPECT_EQ(launcherTheme[4], blendThemeColour(0xFFF09C4A, 0xFFFFFFFF, 0.35f));
-    EXPECT_EQ(blendThemeColour(0x00000000, 0x00FFFFFF, 0.5f), 0xFF7F7F7Fu);
+    // The accent 35 % of the way to white: (74, 156, 240) -> (137.35, 190.65, 245.25).
+    EXPECT_EQ(launcherTheme[4], 0xFFF5BF89u);
+    EXPECT_EQ(blendThemeColour(0x00000000, 0x00FFFFFF, 0.5f), 0xFF808080u);   // 127.5 rounds up
     EXPECT_EQ(blendThemeColour(0xFF102030, 0xFF102030, 0.3f), 0xFF102030u);
     rebuildLauncherTheme(7);   // outside 0..2: the first game's pair
     EXPECT_EQ(launcherTheme[3], 0xFF6AD18Fu);

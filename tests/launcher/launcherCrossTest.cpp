@@ -14,26 +14,35 @@ namespace fs = std::filesystem;
 
 using DataFolders = LauncherFolderTest;
 
-TEST_F(DataFolders, ImagesOfGenisoimageAndXorrisoClassifyAlike)
+// An image made by `tool` of each series' disc is classified as that series.
+static void classifiesEachSeries(const char* tool)
 {
-    for (const char* tool : {"genisoimage", "xorriso"}) {
-        if (!fx::hasTool(tool)) GTEST_SKIP() << tool << " missing";
-        for (int series = 0; series < 3; ++series) {
-            const fx::Bytes iso = fx::makeIsoWithTool(tool, fx::imageFilesOf({.series = series}));
-            ASSERT_FALSE(iso.empty()) << tool;
-            fx::DataFolder folder;
-            folder.write("game.iso", iso);
-            EXPECT_EQ(getFolderGameKind(folder.str()), series) << tool;
-            EXPECT_TRUE(hasPlayerCdImage(folder.str())) << tool;
-        }
+    FX_NEED_TOOL(fx::hasTool(tool), tool);
+    for (int series = 0; series < 3; ++series) {
+        const fx::Bytes iso = fx::makeIsoWithTool(tool, fx::imageFilesOf({.series = series}));
+        ASSERT_FALSE(iso.empty()) << tool << " failed";
+        fx::DataFolder folder;
+        folder.write("game.iso", iso);
+        EXPECT_EQ(getFolderGameKind(folder.str()), series) << tool;
+        EXPECT_TRUE(hasPlayerCdImage(folder.str())) << tool;
     }
+}
+
+TEST_F(DataFolders, ImagesOfGenisoimageClassifyAlike)
+{
+    classifiesEachSeries("genisoimage");
+}
+
+TEST_F(DataFolders, ImagesOfXorrisoClassifyAlike)
+{
+    classifiesEachSeries("xorriso");
 }
 
 // strace sees the engine started directly (no shell) with the exact
 // arguments, after a chdir into the resolved installation folder.
 TEST(LauncherStart, StraceShowsChdirThenTheEngine)
 {
-    if (!fx::hasTool("strace")) GTEST_SKIP() << "strace missing";
+    FX_NEED_TOOL(fx::hasTool("strace"), "strace");
     fx::DataFolder root, gog;
     const fs::path appFolder = root.path() / "app folder \xC3\xA9";
     fs::create_directories(appFolder);

@@ -9,6 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -159,8 +168,36 @@ TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
               std::string::npos)
         << r.log;
     const fx::Bytes png = fx::readFile(picture);
-    ASSERT_GT(png.size(), 8u);
-    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr) << "not a picture: " << picture;
+    auto rgb = [&](int x, int y) {
+        const stbi_uc* p = pixels + (size_t(y) * size_t(w) + size_t(x)) * 3;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    // Counts the pixels of a rectangle for which `pick` holds.
+    auto count = [&](int x0, int y0, int x1, int y1, auto pick) {
+        int found = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                found += pick(rgb(x, y)) ? 1 : 0;
+        return found;
+    };
+    EXPECT_EQ(w, 980);
+    EXPECT_EQ(h, 610);
+    // The renderer's clear colour at the window's rounded corner, the
+    // window background (theme slot 0) inside, the game's title in the text
+    // colour and the status line "All files OK" in green below it.
+    EXPECT_EQ(rgb(0, 0), 0x1B1A1Eu);
+    EXPECT_EQ(rgb(w / 2, h / 2), 0x0B0C10u);
+    EXPECT_EQ(rgb(w - 20, h - 20), 0x0B0C10u);
+    EXPECT_GT(count(15, 15, 140, 48, [](uint32_t c) { return c == 0xE9E6DFu; }), 100);
+    EXPECT_GT(count(15, 80, 80, 95, [](uint32_t c) {
+                  const int r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+                  return g > r + 50 && g > b + 50;
+              }),
+              20);
+    stbi_image_free(pixels);
     EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + appFolder.string() + "/\""),
               std::string::npos);
 }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/mixer.h"
 #include "audio/music.h"
+#include "audio/samples.h"
 #include "data/detect.h"
+#include "fixtures/audio.h"
 #include "fixtures/lifeAsm.h"
 #include "life/lifeRoutines.h"
 #include "life/lifeServices.h"
@@ -199,9 +202,31 @@ TEST(LifeObjectOps, InventoriesAndFoundFields)
 
 TEST(LifeObjectOps, ThirdGameSampleMinusOneStopsAllSounds)
 {
-    World world(3);
-    const std::string log = world.run("SAMPLE -1; END", 9);
-    EXPECT_NE(log.find("[LIFE] [SOUND] Stop samples by object 0 (life 9)\n"), std::string::npos) << log;
+    // Two sounds play; SAMPLE -1 stops both in the third game and plays
+    // nothing (so stops nothing) in the second.
+    const fx::Bytes sound = fx::makeRawSample(156, fx::Bytes(20000, 0xB0));
+    for (int game : {3, 2}) {
+        SCOPED_TRACE(game);
+        World world(game);
+        initCaptureAudio(44100);
+        osystem_playSound(sound.data(), int32_t(sound.size()));
+        osystem_playSound(sound.data(), int32_t(sound.size()));
+        ASSERT_TRUE(osystem_isSoundPlaying());
+        const std::string log = world.run("SAMPLE -1; END", 9);
+        if (game == 3) {
+            EXPECT_NE(log.find("[LIFE] [SOUND] Stop samples by object 0 (life 9)\n[AL] [SOUND] Stopped 2 sounds\n"),
+                      std::string::npos)
+                << log;
+            EXPECT_FALSE(osystem_isSoundPlaying());
+            EXPECT_TRUE(activeSounds.empty());
+        } else {
+            EXPECT_EQ(log.find("Stop"), std::string::npos) << log;
+            EXPECT_TRUE(osystem_isSoundPlaying());
+            EXPECT_EQ(activeSounds.size(), 2u);
+        }
+        osystem_stopAllSounds();
+        osystem_shutdownAudio();
+    }
 }
 
 TEST(LifeObjectOps, AnimSampleOnlyOnTheKeyframe)

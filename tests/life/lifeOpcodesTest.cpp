@@ -47,14 +47,15 @@ TEST(LifeOpcodes, LaterGamesLackExactlyEightOpcodes)
         EXPECT_EQ(lifeRawOpcode(0, c) >= 0, c <= 86) << c;
 }
 
-// Words of a layout filled with harmless values: words 0, operands #1, jump
-// offsets 0, counts 2.
+// Words of a layout filled with values that end the script when run as an
+// opcode: words 12 (END), jump offsets 0, operands DIST(3), counts 2. An
+// interpreter that reads a word too few stops before what follows.
 void appendOperands(fx::Bytes& out, const char* layout)
 {
     for (const char* s = layout; *s; ++s) {
         fx::Bytes add;
         switch (*s) {
-        case 'w':
+        case 'w': add = fx::lifeWords({12}); break;
         case 'k': add = fx::lifeWords({0}); break;
         case 'e': add = fx::lifeWords({15, 3}); break;   // DIST(3): field with a parameter
         case 'n': add = fx::lifeWords({2, 7, 8}); break;
@@ -64,9 +65,153 @@ void appendOperands(fx::Bytes& out, const char* layout)
     }
 }
 
+// What the interpreter reads after each opcode, per game (first game,
+// Vethra, second, third, fifth): w word, k jump offset, e evaluator operand,
+// n count then that many words, p count then that many word pairs; "-" where
+// the game has no raw code for the opcode.
+const char* const kOperands[LIFE_OPCODE_COUNT][5] = {
+    {"", "", "", "", ""},   // 0 DO_MOVE
+    {"ww", "ww", "ww", "ww", "ww"},   // 1 ANIM_ONCE
+    {"ww", "ww", "ww", "ww", "ww"},   // 2 ANIM_ALL_ONCE
+    {"e", "e", "e", "e", "e"},   // 3 BODY
+    {"eek", "eek", "eek", "eek", "eek"},   // 4 IF_EGAL
+    {"eek", "eek", "eek", "eek", "eek"},   // 5 IF_DIFFERENT
+    {"eek", "eek", "eek", "eek", "eek"},   // 6 IF_SUP_EGAL
+    {"eek", "eek", "eek", "eek", "eek"},   // 7 IF_SUP
+    {"eek", "eek", "eek", "eek", "eek"},   // 8 IF_INF_EGAL
+    {"eek", "eek", "eek", "eek", "eek"},   // 9 IF_INF
+    {"k", "k", "k", "k", "k"},   // 10 GOTO
+    {"", "", "", "", ""},   // 11 RETURN
+    {"", "", "", "", ""},   // 12 END
+    {"w", "w", "w", "w", "w"},   // 13 ANIM_REPEAT
+    {"wwwwwww", "wwwwwww", "wwwwwww", "wwwwwww", "wwwwwww"},   // 14 ANIM_MOVE
+    {"ww", "ww", "ww", "ww", "ww"},   // 15 MOVE
+    {"wwwwew", "wwwwew", "wwwwew", "wwwwew", "wwwwew"},   // 16 HIT
+    {"w", "w", "w", "w", "w"},   // 17 MESSAGE
+    {"ww", "-", "-", "-", "-"},   // 18 MESSAGE_VALUE
+    {"we", "we", "we", "we", "we"},   // 19 VAR
+    {"w", "w", "w", "w", "w"},   // 20 INC
+    {"w", "w", "w", "w", "w"},   // 21 DEC
+    {"we", "we", "we", "we", "we"},   // 22 ADD
+    {"we", "we", "we", "we", "we"},   // 23 SUB
+    {"w", "w", "w", "w", "w"},   // 24 LIFE_MODE
+    {"e", "e", "e", "e", "e"},   // 25 SWITCH
+    {"wk", "wk", "wk", "wk", "wk"},   // 26 CASE
+    {"", "-", "-", "-", "-"},   // 27 CAMERA
+    {"", "", "", "", ""},   // 28 START_CHRONO
+    {"nk", "nk", "nk", "nk", "nk"},   // 29 MULTI_CASE
+    {"w", "w", "w", "w", "w"},   // 30 FOUND
+    {"w", "w", "w", "w", "w"},   // 31 LIFE
+    {"w", "w", "e", "e", "e"},   // 32 DELETE
+    {"w", "w", "w", "w", "ewww"},   // 33 TAKE
+    {"w", "w", "e", "e", "e"},   // 34 IN_HAND
+    {"www", "ww", "ww", "ww", "ww"},   // 35 READ
+    {"eww", "eww", "eww", "eww", "ewww"},   // 36 ANIM_SAMPLE
+    {"w", "w", "w", "w", "w"},   // 37 SPECIAL
+    {"", "", "", "", ""},   // 38 DO_REAL_ZV
+    {"e", "e", "w", "w", "ew"},   // 39 SAMPLE
+    {"w", "w", "w", "w", "w"},   // 40 TYPE
+    {"", "", "", "", ""},   // 41 GAME_OVER
+    {"", "", "", "", ""},   // 42 MANUAL_ROT
+    {"w", "w", "w", "w", "w"},   // 43 RND_FREQ
+    {"w", "w", "w", "w", "w"},   // 44 MUSIC
+    {"ww", "ww", "ww", "ww", "ww"},   // 45 SET_BETA
+    {"", "", "", "", ""},   // 46 DO_ROT_ZV
+    {"wwwww", "wwwww", "wwwww", "wwwww", "wwwww"},   // 47 STAGE
+    {"w", "w", "w", "w", "w"},   // 48 FOUND_NAME
+    {"w", "w", "w", "w", "w"},   // 49 FOUND_FLAG
+    {"w", "w", "w", "w", "w"},   // 50 FOUND_LIFE
+    {"w", "w", "w", "w", "w"},   // 51 CAMERA_TARGET
+    {"ew", "ew", "ew", "ew", "ew"},   // 52 DROP
+    {"wwwwww", "ewwwwwe", "ewwwwwe", "ewwwwwe", "ewwwwwe"},   // 53 FIRE
+    {"w", "w", "w", "w", "w"},   // 54 TEST_COL
+    {"w", "w", "w", "w", "w"},   // 55 FOUND_BODY
+    {"ww", "ww", "ww", "ww", "ww"},   // 56 SET_ALPHA
+    {"", "-", "-", "-", "-"},   // 57 STOP_BETA
+    {"", "", "", "", ""},   // 58 DO_MAX_ZV
+    {"wwwwwwwww", "wwwwwwwww", "wwwwwwwww", "wwwwwwwww", "wwwwwwwww"},   // 59 PUT
+    {"we", "-", "-", "-", "-"},   // 60 C_VAR
+    {"", "", "", "", ""},   // 61 DO_NORMAL_ZV
+    {"", "", "", "", ""},   // 62 DO_CARRE_ZV
+    {"ee", "ee", "ww", "ww", "ww"},   // 63 SAMPLE_THEN
+    {"w", "w", "w", "w", "w"},   // 64 LIGHT
+    {"w", "w", "w", "w", "w"},   // 65 SHAKING
+    {"w", "w", "w", "w", "w"},   // 66 INVENTORY
+    {"w", "w", "w", "w", "w"},   // 67 FOUND_WEIGHT
+    {"", "-", "-", "-", "-"},   // 68 UP_COOR_Y
+    {"", "-", "-", "-", "-"},   // 69 SPEED
+    {"ww", "ww", "ww", "ww", "ww"},   // 70 PUT_AT
+    {"wwwwww", "wwwwww", "wwwwww", "wwwwww", "wwwwww"},   // 71 DEF_ZV
+    {"ww", "ww", "ww", "ww", "ww"},   // 72 HIT_OBJECT
+    {"", "-", "-", "-", "-"},   // 73 GET_HARD_CLIP
+    {"www", "www", "www", "www", "www"},   // 74 ANGLE
+    {"ew", "ww", "ww", "ww", "ew"},   // 75 REP_SAMPLE
+    {"wwwwwww", "wwwwwww", "wwwwwww", "wwwwwww", "wwwwwww"},   // 76 THROW
+    {"w", "w", "w", "w", "w"},   // 77 WATER
+    {"www", "www", "www", "www", "wwew"},   // 78 PICTURE
+    {"", "", "", "", "w"},   // 79 STOP_SAMPLE
+    {"w", "w", "w", "w", "w"},   // 80 NEXT_MUSIC
+    {"w", "w", "w", "w", "w"},   // 81 FADE_MUSIC
+    {"", "", "", "", ""},   // 82 STOP_HIT_OBJECT
+    {"w", "w", "w", "w", "w"},   // 83 COPY_ANGLE
+    {"", "-", "-", "-", "-"},   // 84 END_SEQUENCE
+    {"ee", "ee", "ee", "ee", "ee"},   // 85 SAMPLE_THEN_REPEAT
+    {"", "", "", "", ""},   // 86 WAIT_GAME_OVER
+    {"-", "", "", "", ""},   // 87 GET_MATRICE
+    {"-", "w", "w", "w", "w"},   // 88 STAGE_LIFE
+    {"-", "", "", "", ""},   // 89 CONTINUE_TRACK
+    {"-", "ww", "ww", "ww", "ww"},   // 90 ANIM_RESET
+    {"-", "", "", "", ""},   // 91 RESET_MOVE_MANUAL
+    {"-", "w", "w", "w", "w"},   // 92 PLUIE
+    {"-", "ww", "ww", "ww", "ww"},   // 93 ANIM_HYBRIDE_ONCE
+    {"-", "ww", "ww", "ww", "ww"},   // 94 ANIM_HYBRIDE_REPEAT
+    {"-", "we", "we", "we", "we"},   // 95 MODIF_C_VAR
+    {"-", "", "", "", ""},   // 96 CALL_INVENTORY
+    {"-", "ee", "ee", "ee", "ee"},   // 97 BODY_RESET
+    {"-", "", "", "", ""},   // 98 DEL_INVENTORY
+    {"-", "w", "w", "w", "w"},   // 99 SET_INVENTORY
+    {"-", "w", "www", "www", "www"},   // 100 PLAY_SEQUENCE
+    {"-", "eww", "eww", "eww", "eww"},   // 101 2D_ANIM_SAMPLE
+    {"-", "w", "w", "w", "w"},   // 102 SET_GROUND
+    {"-", "", "", "", ""},   // 103 PROTECT
+    {"-", "wwwwww", "wwwwww", "wwwwww", "wwwwww"},   // 104 DEF_ABS_ZV
+    {"-", "p", "p", "p", "p"},   // 105 DEF_SEQUENCE_SAMPLE
+    {"-", "wwwwwwww", "wwwwwwww", "wwwwwwww", "wwwwwwww"},   // 106 READ_ON_PICTURE
+    {"-", "ewwwwwwe", "ewwwwwwe", "ewwwwwwe", "ewwwwwwe"},   // 107 FIRE_UP_DOWN
+    {"-", "www", "www", "www", "www"},   // 108 DO_ROT_CLUT
+    {"-", "", "", "", ""},   // 109 STOP_CLUT
+    {"-", "", "", "", ""},   // 110 IF_IN
+    {"-", "", "", "", ""},   // 111 IF_OUT
+    {"-", "", "", "", ""},   // 112 SET_VOLUME_SAMPLE
+    {"-", "", "", "", ""},   // 113 FADE_IN_MUSIC
+    {"-", "", "", "", ""},   // 114 SET_MUSIC_VOLUME
+    {"-", "", "", "", ""},   // 115 MUSIC_AND_LOOP
+    {"-", "", "", "", ""},   // 116 MUSIC_THEN
+    {"-", "", "", "", ""},   // 117 MUSIC_THEN_LOOP
+    {"-", "", "", "", ""},   // 118 START_FADE_IN_MUSIC
+    {"-", "", "", "", ""},   // 119 START_FADE_IN_MUSIC_THEN
+    {"-", "wwwww", "wwwww", "wwwww", "wwwww"},   // 120 START_FADE_IN_MUSIC_LOOP
+    {"-", "", "", "", ""},   // 121 FADE_OUT_MUSIC_STOP
+    {"-", "", "", "", ""},   // 122 MUSIC_ALTER_TEMPO
+    {"-", "", "", "", ""},   // 123 REP_SAMPLE_N_TIME
+};
+
+TEST(LifeOpcodes, OperandLayoutsPerGame)
+{
+    for (int game = 0; game <= 4; ++game) {
+        for (int c = 0; c < LIFE_OPCODE_COUNT; ++c) {
+            SCOPED_TRACE("game " + std::to_string(game) + " " + getLifeOpcodeName(c));
+            const std::string pinned = kOperands[c][game];
+            EXPECT_EQ(lifeRawOpcode(game, c) < 0, pinned == "-");
+            if (pinned != "-")
+                EXPECT_EQ(lifeOperandLayout(game, c), pinned);
+        }
+    }
+}
+
 // Every opcode of every game, plain, prefixed on an object with an actor and
 // prefixed on one without: after it, "VAR 7, #77" must run, so the
-// interpreter read exactly what the shared layout table says.
+// interpreter read exactly the operands of the table above.
 TEST(LifeOpcodes, InterpreterReadsWhatTheLayoutSays)
 {
     for (int game = 0; game <= 4; ++game) {
@@ -80,7 +225,7 @@ TEST(LifeOpcodes, InterpreterReadsWhatTheLayoutSays)
                 lifeTest::World world(game);
                 world.addActor(1, 3);
                 fx::Bytes script = prefix == -2 ? fx::lifeWords({raw}) : fx::lifeWords({raw | 0x8000, prefix});
-                appendOperands(script, lifeOperandLayout(game, c));
+                appendOperands(script, kOperands[c][game]);
                 const fx::Bytes tail = fx::assembleLife("VAR 7, #77; END", game);
                 script.insert(script.end(), tail.begin(), tail.end());
                 const std::string log = world.runBytes(script);

@@ -211,6 +211,15 @@ TEST(RendererStart, StartsGlLogsWhatWasAskedAndRunsAFrame)
     suspendScreenEffects(false);
     EXPECT_EQ(screenEffects->suspendCount, 0);
 
+    // A background of two palette colours, left half and right half: each
+    // frame draws it into the scene target, read back after the frames.
+    palette[3 * 7 + 0] = 200, palette[3 * 7 + 1] = 40, palette[3 * 7 + 2] = 10;
+    palette[3 * 9 + 0] = 10, palette[3 * 9 + 1] = 90, palette[3 * 9 + 2] = 250;
+    uploadPaletteTexture(palette);
+    static uint8_t picture[320 * 200];
+    for (int i = 0; i < 320 * 200; ++i)
+        picture[i] = i % 320 < 160 ? 7 : 9;
+    osystem_copyToBackground(picture, 0, 0, 320, 200);
     for (int i = 0; i < 3; ++i) {
         beginPlatformFrame();
         beginRenderFrame();
@@ -218,6 +227,17 @@ TEST(RendererStart, StartsGlLogsWhatWasAskedAndRunsAFrame)
         finishFrame();
     }
     EXPECT_EQ(log.text().find("failed"), std::string::npos) << log.text();
+    ASSERT_GT(screenEffects->width, 8);
+    ASSERT_GT(screenEffects->height, 8);
+    const int w = screenEffects->width, h = screenEffects->height;
+    const fx::Image scene = fx::readBack(screenEffects->sceneColour, uint16_t(w), uint16_t(h), kViewSnapshot);
+    for (int y : {h / 4, h / 2, 3 * h / 4}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(scene.pixel(w / 8, y), 0xC8280AFFu);
+        EXPECT_EQ(scene.pixel(3 * w / 8, y), 0xC8280AFFu);
+        EXPECT_EQ(scene.pixel(5 * w / 8, y), 0x0A5AFAFFu);
+        EXPECT_EQ(scene.pixel(7 * w / 8, y), 0x0A5AFAFFu);
+    }
 
     platformHooks.uiInit = nullptr;
     ImGui_ImplSDL3_Shutdown();

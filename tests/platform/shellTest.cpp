@@ -59,6 +59,8 @@ TEST(Shell, RunsFramesInLockStepAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(waitForLine(dir, "[MAIN] probe: 30 frames"));
     kill(pid, SIGTERM);
     ProbeRun run = waitProbe(dir, pid);
+    EXPECT_NE(run.log.find("[MAIN] probe: frames out of step: 0\n[MAIN] probe: 30 frames, "), std::string::npos)
+        << run.log;
     ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
     EXPECT_EQ(run.log.rfind("=== Kesto log started ", 0), 0u) << run.log;

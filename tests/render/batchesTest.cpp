@@ -457,13 +457,10 @@ TEST_F(GlBatchesTest, HorizontalRampRunsUpItsBankAndBackDown)
         ASSERT_EQ(index >> 4, 4) << "the bank stays 4 at x " << x;
         shades.push_back(index & 15);
     }
-    // u x 15 = 3 + (x + 0.5 - 10.5) / 2 at the pixel centres, mirrored above 15, truncated.
-    std::vector<int32_t> expected;
-    for (int32_t x = 11; x <= 39; ++x) {
-        float s = 3.0f + static_cast<float>(x - 10) * 0.5f;
-        if (s > 15.0f) s = 30.0f - s;
-        expected.push_back(static_cast<int32_t>(s));
-    }
+    // u x 15 = 3 + (x + 0.5 - 10.5) / 2 at the pixel centres, mirrored above
+    // 15 (15.5 shows 14.5), truncated: 15 only at x = 34.
+    const std::vector<int32_t> expected = {3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
+                                           11, 11, 12, 12, 13, 13, 14, 14, 15, 14, 14, 13, 13, 12};
     EXPECT_EQ(shades, expected);
     EXPECT_EQ(shades.front(), 3);
     EXPECT_EQ(*std::max_element(shades.begin(), shades.end()), 15);

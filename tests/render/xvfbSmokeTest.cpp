@@ -57,7 +57,8 @@ pid_t startXvfb(int& display)
 
 TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
 {
-    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    FX_NEED_TOOL(fs::exists("/usr/bin/Xvfb"), "Xvfb");
+    FX_NEED_TOOL(fs::exists("/usr/bin/import"), "ImageMagick's import");
     int display = -1;
     pid_t xvfb = startXvfb(display);
     ASSERT_GT(xvfb, 0);
@@ -75,12 +76,12 @@ TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
         execl(probe.c_str(), probe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Screenshots while the frames run (when ImageMagick is there), until one
-    // shows the probe's palette: index 255 white, index 1 (2, 5, 254).
+    // Screenshots while the frames run, until one shows the probe's palette:
+    // index 255 white, index 1 (2, 5, 254).
     fs::path shot = fs::path(getenv("VREX_TEST_TMP") ? getenv("VREX_TEST_TMP") : dir.str()) / "xvfbFrame.png";
     bool tried = false, shown = false;
     long white = 0, band = 0;
-    for (int attempt = 0; attempt < 40 && !shown && fs::exists("/usr/bin/import"); ++attempt) {
+    for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (fx::runProgram({"/usr/bin/import", "-window", "root", shot.string()}) != 0) continue;
         tried = true;
@@ -96,7 +97,6 @@ TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
         stbi_image_free(pixels);
         shown = white > 1000 && band > 100;
     }
-    if (!tried) std::this_thread::sleep_for(std::chrono::seconds(3));
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -108,7 +108,8 @@ TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
     EXPECT_NE(log.find("[BGFX] BGFX initialized successfully with renderer: OpenGL\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("failed"), std::string::npos) << log;
-    if (tried) EXPECT_TRUE(shown) << white << " white and " << band << " band pixels; see " << shot;
+    EXPECT_TRUE(tried) << "no screenshot could be taken";
+    EXPECT_TRUE(shown) << white << " white and " << band << " band pixels; see " << shot;
 }
 
 } // namespace

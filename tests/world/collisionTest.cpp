@@ -147,22 +147,45 @@ TEST_F(Collision, AlternatingRoomChangeZonesEndTheScan)
 
 TEST_F(Collision, StageZoneLivesByGame)
 {
-    rooms[0].sceneZones = {{{-10, 10, -10, 10, -10, 10}, 10, 3}};
+    // A stage zone, then hard ground and hard material over the same point:
+    // how far the scan gets shows where each game stops.
+    rooms[0].sceneZones = {{{-10, 10, -10, 10, -10, 10}, 10, 10},
+                           {{-10, 10, -10, 10, -10, 10}, 9, 7},
+                           {{-10, 10, -10, 10, -10, 10}, 8, 5}};
     struct Case {
         int game;
         int16_t stageLife;
-        int16_t life;
+        int16_t life, hardDec, hardMat;
+        StageZoneMemory memory;
     };
-    const Case cases[] = {{0, 12, 12}, {3, 12, 12}, {0, -1, -1}, {3, -1, -1}};
+    // LIFE starts at 4, HARD_DEC at 99, hardMat at 66, the memory at {3, 7}.
+    const Case cases[] = {
+        {0, 12, 12, 10, 66, {3, 7}},    // first zone only
+        {0, -1, 4, 99, 66, {3, 7}},
+        {1, 12, 12, 10, 5, {-1, -1}},   // scan goes on, no memory
+        {1, -1, 4, 99, 66, {3, 7}},     // -1 ends the scan
+        {2, 12, 12, 10, 5, {0, 10}},
+        {2, -1, 4, 7, 5, {3, 7}},       // -1 is passed over
+        {3, 12, 12, 10, 5, {0, 10}},
+        {3, -1, 4, 7, 5, {3, 7}},
+        {4, 12, 12, 10, 5, {-1, -1}},
+        {4, -1, 4, 99, 66, {3, 7}},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.game);
+        SCOPED_TRACE(testing::Message() << "game " << c.game << ", stage life " << c.stageLife);
         gameId = c.game;
         worldObj[0].stageLife = c.stageLife;
-        stageZoneMemory[0] = {};
+        stageZoneMemory[0] = {3, 7};
         Actor& a = place(0, {-5, 5, -5, 5, -5, 5});
-        a.LIFE = -1;
+        a.LIFE = 4;
+        a.HARD_DEC = 99;
+        a.hardMat = 66;
         processActorZones();
         EXPECT_EQ(a.LIFE, c.life);
+        EXPECT_EQ(a.HARD_DEC, c.hardDec);
+        EXPECT_EQ(a.hardMat, c.hardMat);
+        EXPECT_EQ(stageZoneMemory[0].worldObj, c.memory.worldObj);
+        EXPECT_EQ(stageZoneMemory[0].zoneParam, c.memory.zoneParam);
     }
 }
 

@@ -118,8 +118,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists("/usr/bin/Xvfb"))
-            GTEST_SKIP() << "Xvfb is not installed";
+        FX_NEED_TOOL(fs::exists("/usr/bin/Xvfb"), "Xvfb");
         xvfb = startXvfb(display);
         ASSERT_GT(xvfb, 0) << "Xvfb did not start";
     }

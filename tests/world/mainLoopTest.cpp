@@ -217,8 +217,33 @@ TEST_F(MainLoop, LatchReadersOutsideTheSlotsAnswerNothing)
     EXPECT_EQ(getLatchedAnim(-1), -1);
     EXPECT_FALSE(hasLatchedEndAnim(-1));
     EXPECT_FALSE(hasLatchedEndFrame(50));
-    setPendingAnimLatch(50, 3);   // ignored
-    updateAnimLatch(-1, true);
+    // Every slot holds an ended animation; setters for slots on either side
+    // of the tables (far enough to reach any neighbour) leave them all as
+    // they are.
+    for (int slot = 0; slot < 50; ++slot) {
+        Actor& a = actorTable[slot];
+        a.worldObjIndex = static_cast<int16_t>(slot);
+        a.ANIM = 12;
+        a.END_ANIM = a.END_FRAME = 1;
+        updateAnimLatch(slot, true);
+    }
+    latchActorEvents();
+    for (int slot = 0; slot < 50; ++slot)
+        actorTable[slot].ANIM = 13;
+    for (int k = 1; k <= 300; ++k) {
+        for (int slot : {-k, 49 + k}) {
+            setPendingAnimLatch(slot, 3);
+            updateAnimLatch(slot, true);
+            updateAnimLatch(slot, false);
+            runLatchedLife(slot);
+        }
+    }
+    for (int slot = 0; slot < 50; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_TRUE(hasLatchedEndAnim(slot));
+        EXPECT_TRUE(hasLatchedEndFrame(slot));
+        EXPECT_EQ(getLatchedAnim(slot), 12);
+    }
 }
 
 TEST_F(MainLoop, EndAnimSeenByAScriptThatMissedThePass)

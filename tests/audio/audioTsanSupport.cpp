@@ -1,0 +1,5 @@
+// What the audio sources need of the rest of the engine, for the
+// ThreadSanitizer build of the audio tests.
+#include "platform/config.h"
+
+GameConfig gameConfig;
