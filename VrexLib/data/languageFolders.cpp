@@ -29,7 +29,9 @@ std::string listMissingLanguageFiles(const fs::path& folder, const std::string& 
         required.push_back("OBJETS.KVD");
     std::string missing;
     for (const std::string& name : required) {
-        if (folderHasFileNoCase(folder, name.c_str()))
+        // What GameFile::open will open from the folder: an entry it finds
+        // there but cannot read ends the game, so only a readable file counts.
+        if (isReadableFileNoCase(folder, name))
             continue;
         if (!missing.empty())
             missing += ", ";

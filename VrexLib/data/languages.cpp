@@ -96,11 +96,16 @@ bool useLanguageFolder(const std::string& language)
 {
     languageFolderPrefix.clear();
     languageCdImageOpen = false;
-    const std::string prefix = languageFolderOf(language);
-    if (prefix.empty())
+    if (languageFolderOf(language).empty())
         return false;
+    // The folder's own spelling ("languages/french/"), so that every later
+    // look-up in it (the loader, music, page voices) names what was checked.
+    const fs::path folder = findPathNoCase(fs::path(), languageFolderOf(language));
+    if (folder.empty())
+        return false;
+    const std::string prefix = folder.string() + "/";
     const std::string pakName = language + ".PAK";
-    if (pathExists(prefix + pakName)) {
+    if (!findPathNoCase(prefix, pakName).empty()) {
         const fs::path dataFolder = dataFolderPath.empty() ? fs::path(".") : fs::path(dataFolderPath);
         const std::string missing = listMissingLanguageFiles(prefix, language, dataFolder);
         if (!missing.empty()) {

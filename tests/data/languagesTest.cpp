@@ -180,6 +180,57 @@ TEST_F(Languages, LanguageFolderNeedsItsFiles)
     }
 }
 
+// The check of a language folder and the loader find the same files: names
+// in any case count, an entry the loader cannot read does not.
+TEST_F(Languages, LanguageFolderInAnyCaseIsWhatTheLoaderReads)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+        std::vector<std::string> files;   // the first is the language PAK
+        bool listSampIsAFolder;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"lower case", "languages/french/", {"francais.pak", "listsamp.pak", "listlife.pak", "objets.kvd"}, false,
+         "[MAIN] Language folder: languages/french/\n[MAIN] Language: FRANCAIS\n"},
+        {"mixed case", "Languages/french/", {"Francais.pak", "LISTSAMP.PAK", "ListLife.pak", "Objets.KVD"}, false,
+         "[MAIN] Language folder: Languages/french/\n[MAIN] Language: FRANCAIS\n"},
+        {"a folder in place of a file", "languages/french/", {"francais.pak", "listlife.pak", "objets.kvd"}, true,
+         "[MAIN] Language folder languages/french/ not used: it lacks LISTSAMP.PAK\n"
+         "[MAIN] Language file FRANCAIS.PAK not found, using the first available language\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::remove_all(work.path() / "Languages");
+        fs::remove_all(work.path() / "languages");
+        fs::remove_all(work.path() / "data");
+        thirdGameData();
+        for (const std::string& name : c.files)
+            work.write(c.folder + name, name);
+        work.write(c.folder + c.files[0], pakOf("@0:Folder\r\n"));
+        if (c.listSampIsAFolder)
+            work.mkdir(std::string(c.folder) + "ListSamp.pak");
+        parse({"--game", "nctv3", "--lang", "francais"});
+        EXPECT_EQ(apply(), c.log);
+        if (c.listSampIsAFolder) {
+            EXPECT_EQ(languageFolderPrefix, "");
+            continue;
+        }
+        // The loader reads the folder's files, not the data folder's.
+        GameFile f;
+        ASSERT_TRUE(f.open("LISTSAMP.PAK"));
+        char text[16] = {};
+        text[f.read(text, sizeof text - 1)] = 0;
+        EXPECT_STREQ(text, c.files[1].c_str());
+        loadLanguageTexts();
+        ASSERT_NE(findText(0), nullptr);
+        EXPECT_STREQ(findText(0)->text, "Folder");
+    }
+}
+
 TEST_F(Languages, LanguageFoldersOnlyForTheThirdGameOption)
 {
     thirdGameData();

@@ -1,0 +1,191 @@
+// Game files named in any letter case: the resolver of the path layer, and
+// each game recognised and loaded from a copy whose names were lower-cased or
+// mixed, as a plain copy, a GOG installation and a CD image.
+#include "data/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "data/detect.h"
+#include "data/engineData.h"
+#include "data/folders.h"
+#include "data/gameFile.h"
+#include "data/languages.h"
+#include "data/texts.h"
+#include "folders.h"
+#include "games.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file's path below folder, "" when not found.
+std::string found(const fs::path& folder, const char* name)
+{
+    const fs::path path = findPathNoCase(folder, name);
+    return path.empty() ? std::string() : path.lexically_relative(folder).generic_string();
+}
+
+} // namespace
+
+TEST(NameCase, FindsEachNameWhateverItsCase)
+{
+    fx::DataFolder folder;
+    for (const char* name : {"LISTBOD2.PAK", "listbod2.pak", "kvd_ress.pak", "Veth/Pere.pak", "b.pak", "B.Pak"})
+        folder.write(name, "x");
+    struct Case {
+        const char* asked;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"LISTBOD2.PAK", "LISTBOD2.PAK"},   // exact spelling wins over its lower-case twin
+        {"listbod2.pak", "listbod2.pak"},
+        {"ListBod2.Pak", "LISTBOD2.PAK"},   // neither exact: the first in byte order
+        {"B.PAK", "B.Pak"},
+        {"KVD_RESS.PAK", "kvd_ress.pak"},
+        {"VETH/PERE.PAK", "Veth/Pere.pak"},  // every component
+        {"veth", "Veth"},
+        {"VETH/MISSING.PAK", ""},
+        {"KVD_RESS", ""},                    // whole names only
+        {"KVD_RESS.PAK/X", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(found(folder.path(), c.asked), c.expected);
+    }
+    EXPECT_TRUE(isReadableFileNoCase(folder.path(), "KVD_RESS.PAK"));
+    EXPECT_FALSE(isReadableFileNoCase(folder.path(), "VETH"));   // a folder is no file
+    EXPECT_FALSE(isReadableFileNoCase(folder.path(), "NONE.PAK"));
+}
+
+TEST(NameCase, ListingIsReadOnceAndAgainWhenTheFolderChanges)
+{
+    fx::DataFolder folder;
+    folder.write("etage00.pak", "x");
+    // An old folder: its listing can be kept (a folder changed moments ago
+    // may change again within one tick of the file system's clock).
+    fs::last_write_time(folder.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const long before = folderListingReads();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(found(folder.path(), "ETAGE00.PAK"), "etage00.pak");
+    EXPECT_EQ(folderListingReads() - before, 1);
+
+    folder.write("camera00.pak", "x");   // the folder changes: read anew
+    EXPECT_EQ(found(folder.path(), "CAMERA00.PAK"), "camera00.pak");
+    EXPECT_EQ(folderListingReads() - before, 2);
+
+    // A file added at once after a listing of a fresh folder is found too.
+    fx::DataFolder fresh;
+    EXPECT_EQ(found(fresh.path(), "A.PAK"), "");
+    fresh.write("a.pak", "x");
+    EXPECT_EQ(found(fresh.path(), "A.PAK"), "a.pak");
+}
+
+namespace {
+
+class NameCaseStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code ec;
+        previous = fs::current_path(ec);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::current_path(previous, ec);
+        dataFolderPath.clear();
+        setProgramFolderForTests({});
+    }
+
+    // The engine's start-up on the folder: data folders, recognition, the
+    // launch options and the start-up data. Returns the log.
+    std::string start(const fx::DataFolder& program, const fs::path& data, int game)
+    {
+        gameId = -1;
+        CVars.clear();
+        dataFolderPath.clear();
+        languageFile.clear();
+        setProgramFolderForTests(program.path());
+        std::vector<std::string> args = {"Kesto", "--data", data.string(), "--lang", "francais"};
+        if (*fx::gameLaunchKey(game)) {
+            args.push_back("--game");
+            args.push_back(fx::gameLaunchKey(game));
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        fx::LogCapture log;
+        setupDataFolders(int(argv.size()), argv.data());
+        printDataFolderSummary();
+        detectGame();
+        parseLaunchOptions(int(argv.size()), argv.data());
+        applyLaunchOptions();
+        loadEngineData();
+        return log.text();
+    }
+
+    fs::path previous;
+};
+
+} // namespace
+
+TEST_F(NameCaseStart, EachGameFromALowerAndAMixedCaseCopy)
+{
+    for (fx::NameCase nameCase : {fx::NameCase::lower, fx::NameCase::mixed}) {
+        for (int game = 0; game <= 4; ++game) {
+            SCOPED_TRACE(testing::Message() << fx::gameTitle(game) << ", " << fx::nameCaseName(nameCase));
+            fx::DataFolder program, data;
+            fx::makeGameFolder(data.path(), {.game = game, .languages = {"ENGLISH", "FRANCAIS"}});
+            fx::recaseTree(data.path(), nameCase);
+            const std::string log = start(program, data.path(), game);
+            EXPECT_EQ(gameId, game) << log;
+            EXPECT_EQ(languageFile, "FRANCAIS") << log;
+            ASSERT_NE(findText(1), nullptr) << log;
+            EXPECT_STREQ(findText(0)->text, "FRANCAIS");
+            EXPECT_STREQ(findText(1)->text, fx::gameTitle(game));
+            EXPECT_EQ(CVars[3], 103);
+            if (game != fx::kQuenmar)   // the engine does not look for Quenmar's files by "--game"
+                EXPECT_NE(log.find("[MAIN] Copy of the data: data in "), std::string::npos) << log;
+        }
+    }
+}
+
+TEST_F(NameCaseStart, GogInstallationsInLowerCase)
+{
+    for (int game : {fx::kFirstGame, fx::kVethra, fx::kSecondGame, fx::kThirdGame}) {
+        SCOPED_TRACE(fx::gameTitle(game));
+        fx::DataFolder program, data;
+        const fx::GameDataOptions options{.game = game, .languages = {"ENGLISH", "FRANCAIS"}};
+        fx::GameLayout layout;
+        layout.series = game == fx::kSecondGame ? 1 : game == fx::kThirdGame ? 2 : 0;
+        layout.vethra = game == fx::kVethra;
+        for (fx::IsoFile& f : fx::gameDataFiles(options)) {
+            if (f.path != "PERE.PAK" && f.path != fx::seriesMarker(layout.series))
+                layout.files.push_back(std::move(f));
+        }
+        fx::makeGogInstall(data.path(), layout);
+        fx::recaseTree(data.path(), fx::NameCase::lower);   // "GAME.INS" still names "GAME.GOG"
+        const std::string log = start(program, data.path(), game);
+        EXPECT_EQ(gameId, game) << log;
+        EXPECT_EQ(languageFile, "FRANCAIS") << log;
+        ASSERT_NE(findText(1), nullptr) << log;
+        EXPECT_STREQ(findText(1)->text, fx::gameTitle(game));
+        EXPECT_NE(log.find("[MAIN] GOG/Steam installation: "), std::string::npos) << log;
+        EXPECT_NE(log.find("music and voices from " + (data.path() / "game.gog").string()), std::string::npos) << log;
+    }
+}
+
+// The player's CD image is opened once a run, so one image a test.
+TEST_F(NameCaseStart, CdImageInMixedCase)
+{
+    fx::DataFolder program, data;
+    fx::makeGameCdImage(data.path(), {.game = fx::kThirdGame, .languages = {"ENGLISH", "FRANCAIS"}});
+    fx::recaseTree(data.path(), fx::NameCase::mixed);   // "Game.cue" still names "GAME.BIN"
+    const std::string log = start(program, data.path(), fx::kThirdGame);
+    EXPECT_EQ(gameId, fx::kThirdGame) << log;
+    EXPECT_EQ(languageFile, "FRANCAIS") << log;
+    EXPECT_NE(log.find("everything from the CD image " + (data.path() / "Game.bin").string()), std::string::npos)
+        << log;
+}
