@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "data/atomicFile.h"
 #include "data/cdImage.h"
 #include "data/folders.h"
 #include "data/paths.h"
@@ -264,15 +265,16 @@ void readFileCheckCache(FileCheckCache& cache, const fs::path& path)
 
 void writeFileCheckCache(const FileCheckCache& cache, const fs::path& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return;
-    fprintf(f, "# Noctavel: Ashgrove - what the check of the game files read\n");
+    std::string text = "# Noctavel: Ashgrove - what the check of the game files read\n";
     if (!cache.accepted.empty())
-        fprintf(f, "accepted = %s\n", cache.accepted.c_str());
-    for (const auto& [key, entry] : cache.files)
-        fprintf(f, "file = %s %08X %u %s\n", entry.stamp.c_str(), entry.crc, entry.size, key.c_str());
-    std::fclose(f);
+        text += "accepted = " + cache.accepted + "\n";
+    for (const auto& [key, entry] : cache.files) {
+        char fields[64];
+        snprintf(fields, sizeof fields, "%08X %u ", entry.crc, entry.size);
+        text += "file = " + entry.stamp + " " + fields + key + "\n";
+    }
+    // A cache that cannot be written is not reported: the check still logs.
+    writeFileAtomically(path, text);
 }
 
 // --- Running ---
