@@ -130,7 +130,7 @@ static void measureDiskFile(const fs::path& path, uint32_t& size, uint32_t& crc)
 {
     uLong value = crc32(0L, Z_NULL, 0);
     uint64_t total = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = openRegularFile(path)) {
         std::vector<uint8_t> chunk(1 << 16);
         size_t n;
         while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {

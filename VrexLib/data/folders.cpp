@@ -176,16 +176,13 @@ bool isGogInstall(const fs::path& folder, int32_t seriesNumber)
 
 fs::path getCueSheetImagePath(const fs::path& cuePath)
 {
-    std::ifstream in(cuePath, std::ios::binary);
-    if (!in)
+    std::vector<std::string> lines;
+    if (!readCueSheet(cuePath, lines))
         return {};
-    fs::path cueFolder = cuePath.parent_path();
-    if (cueFolder.empty())
-        cueFolder = ".";
-    std::string line, name, type;
-    while (std::getline(in, line)) {
+    std::string name, type;
+    for (const std::string& line : lines) {
         if (parseCueFileLine(line, name, type))
-            return resolvePathNoCase(cueFolder, name);
+            return resolveCueSheetFile(cuePath, name);
     }
     return {};
 }

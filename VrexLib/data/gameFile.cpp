@@ -27,14 +27,13 @@ static std::map<std::string, std::vector<uint8_t>> s_languageCdImageFileCache;
 
 bool GameFile::openDisk(const fs::path& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // A folder of that name would open on Linux but read nothing; a FIFO
+    // would block the loader.
+    std::FILE* f = openRegularFile(path);
     if (!f)
         return false;
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);   // a folder of that name opens on Linux but reads nothing
-        return false;
-    }
+    fstat(fileno(f), &st);
     file = f;
     fileSize = int64_t(st.st_size);
     return true;

@@ -1,6 +1,7 @@
 #include "data/paths.h"
 
 #include <SDL3/SDL_filesystem.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,24 @@ std::string toUpperCopy(const std::string& text)
             c = char(c - 'a' + 'A');
     }
     return out;
+}
+
+std::FILE* openRegularFile(const fs::path& path)
+{
+    // O_NONBLOCK: opening a FIFO waits for a writer otherwise.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 bool pathExists(const fs::path& path)

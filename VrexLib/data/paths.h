@@ -7,12 +7,18 @@
 // files in upper case. Every look-up of a game file goes through
 // findPathNoCase, which finds the entry whatever its case.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 // ASCII letters upper-cased; other bytes unchanged.
 std::string toUpperCopy(const std::string& text);
+
+// Opens path for reading ("rb") when it is a regular file (links followed).
+// Anything else (a FIFO, a device, a folder) is refused before any read, so
+// this never blocks; null then, or when it cannot be opened.
+std::FILE* openRegularFile(const std::filesystem::path& path);
 
 // True when anything (file, folder, other entry) exists at the path.
 bool pathExists(const std::filesystem::path& path);
