@@ -102,6 +102,53 @@ TEST_F(Languages, LaunchOptions)
     }
 }
 
+TEST_F(Languages, OnlyAPlainLanguageNameIsUsed)
+{
+    fx::makeGameFolder(work.path() / "data", {.game = fx::kFirstGame, .languages = {"ENGLISH", "ENGLISH US", "EN-GB_2"}});
+    work.write("EVIL.PAK", pakOf("@0:Outside\r\n"));   // beside the data folder
+    dataFolderPath = (work.path() / "data").string() + "/";
+    const char* const ignored = " ignored: a language is a plain name (letters, digits, blanks, \"-\", \"_\")\n";
+    struct Case {
+        const char* value;
+        const char* language;   // languageFile afterwards
+        std::string log;        // of the option; the saved setting logs "gamedata.language" in its place
+    };
+    const Case cases[] = {
+        {"english us", "ENGLISH US", ""},
+        {"en-GB_2", "EN-GB_2", ""},
+        {"../EVIL", "", std::string("../EVIL") + ignored},
+        {"sub/ENGLISH", "", std::string("sub/ENGLISH") + ignored},
+        {"/tmp/x", "", std::string("/tmp/x") + ignored},
+        {"Fran\xC3\xA7" "ais", "", std::string("Fran??ais") + ignored},
+        {"EN\n[MAIN] x", "", std::string("EN?[MAIN] x") + ignored},   // fits gamedata.language
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (bool saved : {false, true}) {
+            SCOPED_TRACE(saved ? "gamedata.language" : "--lang");
+            languageFile.clear();
+            gameConfig.language[0] = '\0';
+            std::string log;
+            if (saved) {
+                std::snprintf(gameConfig.language, sizeof gameConfig.language, "%s", c.value);
+                log = parse({});
+            } else {
+                log = parse({"--lang", c.value});
+            }
+            log += apply();
+            EXPECT_EQ(languageFile, c.language);
+            if (c.log.empty()) {
+                EXPECT_EQ(log.find("ignored"), std::string::npos) << log;
+                continue;
+            }
+            const std::string expected = std::string(saved ? "[MAIN] gamedata.language " : "[MAIN] --lang ") + c.log;
+            EXPECT_NE(log.find(expected), std::string::npos) << log;
+            if (!saved)
+                EXPECT_NE(log.find("[MAIN] Launch options: game=(default) lang=(saved)\n"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(Languages, UnsupportedGameOptionChangesNothing)
 {
     fx::makeGameFolder(work.path(), {.game = fx::kFirstGame, .languages = {"ENGLISH", "FRANCAIS"}});
