@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/folders.h"
@@ -80,6 +83,32 @@ TEST(NameCase, ListingIsReadOnceAndAgainWhenTheFolderChanges)
     EXPECT_EQ(found(fresh.path(), "A.PAK"), "");
     fresh.write("a.pak", "x");
     EXPECT_EQ(found(fresh.path(), "A.PAK"), "a.pak");
+}
+
+// The game thread, picture-export threads and the file-check thread look up
+// names at once, while a folder may change.
+TEST(NameCase, ManyThreadsLookUpAtOnce)
+{
+    fx::DataFolder folder;
+    for (int i = 0; i < 20; ++i)
+        folder.write("etage" + std::to_string(i) + ".pak", "x");
+    std::atomic<int> misses{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < 300; ++n) {
+                const std::string name = "ETAGE" + std::to_string((n + t) % 20) + ".PAK";
+                if (findPathNoCase(folder.path(), name).empty())
+                    ++misses;
+            }
+        });
+    }
+    for (int i = 0; i < 50; ++i)
+        folder.write("camera" + std::to_string(i) + ".pak", "x");
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(misses.load(), 0);
+    EXPECT_EQ(found(folder.path(), "CAMERA49.PAK"), "camera49.pak");
 }
 
 namespace {
