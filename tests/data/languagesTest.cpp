@@ -275,6 +275,8 @@ TEST_F(Languages, LanguageFolderInAnyCaseIsWhatTheLoaderReads)
         loadLanguageTexts();
         ASSERT_NE(findText(0), nullptr);
         EXPECT_STREQ(findText(0)->text, "Folder");
+        free(languageTextData);   // loaded once a run in the engine
+        languageTextData = nullptr;
     }
 }
 

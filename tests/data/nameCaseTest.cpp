@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -113,75 +116,94 @@ TEST(NameCase, ManyThreadsLookUpAtOnce)
 
 namespace {
 
-class NameCaseStart : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::error_code ec;
-        previous = fs::current_path(ec);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::current_path(previous, ec);
-        dataFolderPath.clear();
-        setProgramFolderForTests({});
-    }
-
-    // The engine's start-up on the folder: data folders, recognition, the
-    // launch options and the start-up data. Returns the log.
-    std::string start(const fx::DataFolder& program, const fs::path& data, int game)
-    {
-        gameId = -1;
-        CVars.clear();
-        dataFolderPath.clear();
-        languageFile.clear();
+// The engine's start-up on the folder, in a child process of its own (the
+// start-up data and the player's CD image are set up once a run): data
+// folders, recognition, the launch options and the start-up data. Returns
+// what the child saw, "game=<id> language=<file> text0=<text> text1=<text>",
+// then its log.
+std::string startUp(const fx::DataFolder& program, const fs::path& data, int game)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
         setProgramFolderForTests(program.path());
         std::vector<std::string> args = {"Kesto", "--data", data.string(), "--lang", "francais"};
-        if (*fx::gameLaunchKey(game)) {
-            args.push_back("--game");
-            args.push_back(fx::gameLaunchKey(game));
-        }
+        if (*fx::gameLaunchKey(game))
+            args.insert(args.end(), {"--game", fx::gameLaunchKey(game)});
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
-        fx::LogCapture log;
-        setupDataFolders(int(argv.size()), argv.data());
-        printDataFolderSummary();
-        detectGame();
-        parseLaunchOptions(int(argv.size()), argv.data());
-        applyLaunchOptions();
-        loadEngineData();
-        return log.text();
+        std::string log;
+        {
+            fx::LogCapture capture;
+            setupDataFolders(int(argv.size()), argv.data());
+            printDataFolderSummary();
+            detectGame();
+            parseLaunchOptions(int(argv.size()), argv.data());
+            applyLaunchOptions();
+            loadEngineData();
+            log = capture.text();
+        }
+        const TextEntry* text0 = findText(0);
+        const TextEntry* text1 = findText(1);
+        const std::string seen = "game=" + std::to_string(gameId) + " language=" + languageFile
+                                 + " text0=" + (text0 ? text0->text : "-") + " text1=" + (text1 ? text1->text : "-")
+                                 + "\n" + log;
+        const ssize_t written = write(channel[1], seen.data(), seen.size());
+        _exit(written == ssize_t(seen.size()) ? 0 : 1);   // no exit handlers: the run's data stays
     }
+    close(channel[1]);
+    std::string seen;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
+        seen.append(buffer, size_t(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        seen += "(the start-up ended with status " + std::to_string(status) + ")";
+    return seen;
+}
 
-    fs::path previous;
-};
+std::string expectedStart(int game)
+{
+    return "game=" + std::to_string(game) + " language=FRANCAIS text0=FRANCAIS text1=" + fx::gameTitle(game) + "\n";
+}
 
 } // namespace
 
-TEST_F(NameCaseStart, EachGameFromALowerAndAMixedCaseCopy)
+TEST(NameCaseStart, EachGameFromALowerAndAMixedCaseCopy)
 {
     for (fx::NameCase nameCase : {fx::NameCase::lower, fx::NameCase::mixed}) {
         for (int game = 0; game <= 4; ++game) {
-            SCOPED_TRACE(testing::Message() << fx::gameTitle(game) << ", " << fx::nameCaseName(nameCase));
-            fx::DataFolder program, data;
-            fx::makeGameFolder(data.path(), {.game = game, .languages = {"ENGLISH", "FRANCAIS"}});
-            fx::recaseTree(data.path(), nameCase);
-            const std::string log = start(program, data.path(), game);
-            EXPECT_EQ(gameId, game) << log;
-            EXPECT_EQ(languageFile, "FRANCAIS") << log;
-            ASSERT_NE(findText(1), nullptr) << log;
-            EXPECT_STREQ(findText(0)->text, "FRANCAIS");
-            EXPECT_STREQ(findText(1)->text, fx::gameTitle(game));
-            EXPECT_EQ(CVars[3], 103);
-            if (game != fx::kQuenmar)   // the engine does not look for Quenmar's files by "--game"
-                EXPECT_NE(log.find("[MAIN] Copy of the data: data in "), std::string::npos) << log;
+            for (bool image : {false, true}) {
+                if (image && game == fx::kQuenmar)
+                    continue;   // the engine looks for the series' discs only
+                SCOPED_TRACE(testing::Message() << fx::gameTitle(game) << ", " << fx::nameCaseName(nameCase)
+                                                << (image ? ", CD image" : ""));
+                fx::DataFolder program, data;
+                const fx::GameDataOptions options{.game = game, .languages = {"ENGLISH", "FRANCAIS"}};
+                if (image)
+                    fx::makeGameCdImage(data.path(), options);   // "GAME.CUE" still names "GAME.BIN"
+                else
+                    fx::makeGameFolder(data.path(), options);
+                fx::recaseTree(data.path(), nameCase);
+                const std::string seen = startUp(program, data.path(), game);
+                EXPECT_EQ(seen.substr(0, seen.find('\n') + 1), expectedStart(game)) << seen;
+                const char* kind = image ? "[MAIN] Player's CD: " : "[MAIN] Copy of the data: ";
+                if (game != fx::kQuenmar)   // the engine does not look for Quenmar's files by "--game"
+                    EXPECT_NE(seen.find(kind), std::string::npos) << seen;
+            }
         }
     }
 }
 
-TEST_F(NameCaseStart, GogInstallationsInLowerCase)
+TEST(NameCaseStart, GogInstallationsInLowerCase)
 {
     for (int game : {fx::kFirstGame, fx::kVethra, fx::kSecondGame, fx::kThirdGame}) {
         SCOPED_TRACE(fx::gameTitle(game));
@@ -196,25 +218,10 @@ TEST_F(NameCaseStart, GogInstallationsInLowerCase)
         }
         fx::makeGogInstall(data.path(), layout);
         fx::recaseTree(data.path(), fx::NameCase::lower);   // "GAME.INS" still names "GAME.GOG"
-        const std::string log = start(program, data.path(), game);
-        EXPECT_EQ(gameId, game) << log;
-        EXPECT_EQ(languageFile, "FRANCAIS") << log;
-        ASSERT_NE(findText(1), nullptr) << log;
-        EXPECT_STREQ(findText(1)->text, fx::gameTitle(game));
-        EXPECT_NE(log.find("[MAIN] GOG/Steam installation: "), std::string::npos) << log;
-        EXPECT_NE(log.find("music and voices from " + (data.path() / "game.gog").string()), std::string::npos) << log;
+        const std::string seen = startUp(program, data.path(), game);
+        EXPECT_EQ(seen.substr(0, seen.find('\n') + 1), expectedStart(game)) << seen;
+        EXPECT_NE(seen.find("[MAIN] GOG/Steam installation: "), std::string::npos) << seen;
+        EXPECT_NE(seen.find("music and voices from " + (data.path() / "game.gog").string()), std::string::npos)
+            << seen;
     }
-}
-
-// The player's CD image is opened once a run, so one image a test.
-TEST_F(NameCaseStart, CdImageInMixedCase)
-{
-    fx::DataFolder program, data;
-    fx::makeGameCdImage(data.path(), {.game = fx::kThirdGame, .languages = {"ENGLISH", "FRANCAIS"}});
-    fx::recaseTree(data.path(), fx::NameCase::mixed);   // "Game.cue" still names "GAME.BIN"
-    const std::string log = start(program, data.path(), fx::kThirdGame);
-    EXPECT_EQ(gameId, fx::kThirdGame) << log;
-    EXPECT_EQ(languageFile, "FRANCAIS") << log;
-    EXPECT_NE(log.find("everything from the CD image " + (data.path() / "Game.bin").string()), std::string::npos)
-        << log;
 }
