@@ -61,11 +61,11 @@ void createUserDataTree()
 
 // --- Classification ---
 
-// The entry of folder named name in any letter case; empty when none.
+// The entry of folder named name in any letter case; empty when none. The
+// engine finds the same entries (findPathNoCase) when it starts here.
 static fs::path findEntry(const fs::path& folder, const std::string& name)
 {
-    const fs::path path = childPathNoCase(folder, name);
-    return pathExists(path) ? path : fs::path();
+    return findPathNoCase(folder, name);
 }
 
 static bool hasEntry(const fs::path& folder, const std::string& name)

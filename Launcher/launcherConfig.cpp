@@ -1,12 +1,11 @@
 #include "launcherConfig.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <system_error>
 
+#include "data/atomicFile.h"
 #include "launcherApp.h"
 #include "launcherState.h"
 
@@ -63,26 +62,12 @@ bool readConfigBool(const std::string& value)
 
 bool writeLinesAtomically(const fs::path& path, const std::vector<std::string>& lines)
 {
-    fs::path temp = path;
-    temp += ".tmp";
-    FILE* file = fopen(temp.c_str(), "w");
-    if (!file) return false;
-    bool ok = true;
+    std::string text;
     for (const std::string& line : lines) {
-        if (fwrite(line.data(), 1, line.size(), file) != line.size() || fputc('\n', file) == EOF) {
-            ok = false;
-            break;
-        }
+        text += line;
+        text += '\n';
     }
-    ok = fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-    }
-    return ok;
+    return writeFileAtomically(path, text);
 }
 
 // --- launcher.cfg ---

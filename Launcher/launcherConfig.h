@@ -23,6 +23,6 @@ int32_t readConfigNumber(const std::string& value);
 // True exactly for "true" and "1".
 bool readConfigBool(const std::string& value);
 
-// Writes the lines to a temporary file beside path, checks the write, then
-// renames it over path: a failure leaves the old file whole.
+// Each line with a line feed, through writeFileAtomically: a failure leaves
+// the old file whole.
 bool writeLinesAtomically(const std::filesystem::path& path, const std::vector<std::string>& lines);

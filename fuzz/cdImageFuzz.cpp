@@ -1,6 +1,7 @@
 // CD image reader over any bytes: the input is a cue sheet, a 0 byte, then the
 // image from sector 16 on (the 16 sectors before it are written as zeros, so
-// small inputs reach the volume descriptor). Every indexed file is read.
+// small inputs reach the volume descriptor). Every indexed file is read, and
+// every track's file must lie beside the sheet.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cdImageGameKind(reader);
     for (const CdTrack& track : reader.tracks) {
         if (track.startByte < 0)
+            abort();
+        // A sheet's files stay beside it, whatever names it gives.
+        const std::string file = track.file.lexically_normal().string();
+        if (!file.empty() && file.compare(0, dir.string().size() + 1, dir.string() + "/") != 0)
             abort();
     }
     return 0;

@@ -34,10 +34,14 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Never blocks: a FIFO or device is refused before any read.
 FilePtr openForReading(const fs::path& path)
 {
-    return FilePtr(std::fopen(path.c_str(), "rb"));
+    return FilePtr(openRegularFile(path));
 }
+
+// Cue sheets are a few kilobytes; anything far larger is no cue sheet.
+constexpr uintmax_t kMaxCueSheetBytes = 1 << 20;
 
 uint32_t readU32le(const uint8_t* p)
 {
@@ -148,8 +152,12 @@ bool CdImage::open(const fs::path& path, const fs::path& cuePath)
     imageSize = 0;
 
     FilePtr stream = openForReading(path);
-    if (!stream)
+    if (!stream) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            printf("[FILE] CD image %s: not a regular file, refused\n", path.c_str());
         return false;
+    }
     struct stat st {};
     if (fstat(fileno(stream.get()), &st) != 0)
         return false;
@@ -327,27 +335,85 @@ bool parseCueFileLine(const std::string& line, std::string& name, std::string& t
     return true;
 }
 
-void CdImage::parseCueSheet(const fs::path& cuePath)
+bool readCueSheet(const fs::path& cuePath, std::vector<std::string>& lines)
 {
-    std::ifstream in(cuePath, std::ios::binary);
-    if (!in)
-        return;
+    lines.clear();
+    FilePtr in = openForReading(cuePath);
+    if (!in) {
+        struct stat st {};
+        if (stat(cuePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            printf("[FILE] Cue sheet %s: not a regular file, refused\n", cuePath.c_str());
+        return false;
+    }
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+        if (text.size() + n > kMaxCueSheetBytes) {
+            printf("[FILE] Cue sheet %s: larger than %u bytes, refused\n", cuePath.c_str(),
+                   unsigned(kMaxCueSheetBytes));
+            return false;
+        }
+        text.append(chunk, n);
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+fs::path resolveCueSheetFile(const fs::path& cuePath, const std::string& name)
+{
     fs::path cueFolder = cuePath.parent_path();
     if (cueFolder.empty())
         cueFolder = ".";
+    // Safety: a sheet names files beside itself; an absolute path, "..", a
+    // FIFO or a device would read (or block on) what is no part of the image
+    // (CdImageTest.CueSheetFilesStayBesideTheSheet).
+    const char* refusal = nullptr;
+    const bool driveLetter = name.size() >= 2 && name[1] == ':';
+    if (name.front() == '/' || driveLetter)
+        refusal = "an absolute path";
+    else if (name == ".." || name.starts_with("../") || name.ends_with("/..") || name.find("/../") != std::string::npos)
+        refusal = "it leaves the sheet's folder";
+    fs::path found;
+    if (!refusal) {
+        found = resolvePathNoCase(cueFolder, name);
+        struct stat st {};
+        if (found.empty() || stat(found.c_str(), &st) != 0)
+            refusal = "no such file beside the sheet";
+        else if (!S_ISREG(st.st_mode))
+            refusal = "not a regular file";
+    }
+    if (refusal) {
+        printf("[FILE] Cue sheet %s: FILE \"%s\" refused: %s\n", cuePath.c_str(), name.c_str(), refusal);
+        return {};
+    }
+    return found;
+}
+
+void CdImage::parseCueSheet(const fs::path& cuePath)
+{
+    std::vector<std::string> lines;
+    if (!readCueSheet(cuePath, lines))
+        return;
 
     std::vector<CdTrack> parsed;
     fs::path currentFile = imagePath;
     bool sawFileLine = false;
     int64_t trackSectorSize = 2352;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : lines) {
         std::string name, type;
         if (parseCueFileLine(line, name, type)) {
             if (!sawFileLine)
                 currentFile = imagePath;   // the sheet's first file is the image being opened
             else if (type == "BINARY")
-                currentFile = resolvePathNoCase(cueFolder, name);
+                currentFile = resolveCueSheetFile(cuePath, name);
             else
                 currentFile.clear();
             sawFileLine = true;

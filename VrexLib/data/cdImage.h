@@ -56,6 +56,14 @@ private:
     void indexDirectory(const std::vector<uint8_t>& data, const std::string& dirName, std::FILE* stream);
 };
 
+// The lines of a cue sheet (line feeds removed). False when it is no regular
+// file (never blocks on a FIFO), cannot be read, or is over 1 MiB (logged).
+bool readCueSheet(const std::filesystem::path& cuePath, std::vector<std::string>& lines);
+// The file a FILE line of the sheet names, found beside the sheet in any
+// letter case. Empty, with a log line, when the name is absolute, holds "..",
+// or names no regular file there.
+std::filesystem::path resolveCueSheetFile(const std::filesystem::path& cuePath, const std::string& name);
+
 // Splits a cue sheet's FILE line: name (backslashes made "/") and the type word
 // upper-cased. False when the line is no FILE line.
 bool parseCueFileLine(const std::string& line, std::string& name, std::string& type);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "data/atomicFile.h"
 #include "data/cdImage.h"
 #include "data/folders.h"
 #include "data/paths.h"
@@ -129,7 +130,7 @@ static void measureDiskFile(const fs::path& path, uint32_t& size, uint32_t& crc)
 {
     uLong value = crc32(0L, Z_NULL, 0);
     uint64_t total = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = openRegularFile(path)) {
         std::vector<uint8_t> chunk(1 << 16);
         size_t n;
         while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
@@ -142,19 +143,46 @@ static void measureDiskFile(const fs::path& path, uint32_t& size, uint32_t& crc)
     crc = uint32_t(value);
 }
 
-static bool isKnownFile(const std::string& upperName, uint32_t size, uint32_t crc)
+// The groups of a file-check game: its own edition(s) and language PAKs.
+static std::vector<size_t> groupsOfGame(int32_t gameKind)
 {
-    for (const KnownFileGroup& group : getKnownFileTables()) {
+    switch (gameKind) {
+    case 0: return {0};
+    case 1: return {1};
+    case 2: return {2, 3};
+    default: return {4, 5};
+    }
+}
+
+static bool isKnownFile(int32_t gameKind, const std::string& upperName, uint32_t size, uint32_t crc)
+{
+    const std::vector<KnownFileGroup>& groups = getKnownFileTables();
+    bool nameOnlyRow = false;
+    for (const KnownFileGroup& group : groups) {
         for (int32_t i = 0; i < group.count; ++i) {
             const KnownFile& row = group.rows[i];
             if (upperName != row.name)
                 continue;
-            // A row whose values were never recorded accepts its name alone.
-            if (!row.recorded || (row.size == size && row.crc == crc))
+            if (row.recorded && row.size == size && row.crc == crc)
                 return true;
+            nameOnlyRow = nameOnlyRow || !row.recorded;
         }
     }
-    return false;
+    if (!nameOnlyRow)
+        return false;
+    // A row whose values were never recorded accepts its name alone, but not
+    // where the game has the shipped file's values: a changed first-game
+    // DEFINES.KVD is no known file because the third game's row of that name
+    // is not filled in (FileCheckTest.NameAloneOnlyWithoutARecordedRow).
+    for (size_t g : groupsOfGame(gameKind)) {
+        if (g >= groups.size())
+            continue;
+        for (int32_t i = 0; i < groups[g].count; ++i) {
+            if (groups[g].rows[i].recorded && upperName == groups[g].rows[i].name)
+                return false;
+        }
+    }
+    return true;
 }
 
 void checkGameFile(const FileCheckSource& source, const std::string& name, FileCheckCache& cache,
@@ -185,7 +213,7 @@ void checkGameFile(const FileCheckSource& source, const std::string& name, FileC
     }
 
     const std::string upperName = toUpperCopy(name);
-    if (isKnownFile(upperName, size, crc))
+    if (isKnownFile(source.gameKind, upperName, size, crc))
         return;
     char line[160];
     snprintf(line, sizeof line, "%s%s %u 0x%08X", source.label.c_str(), upperName.c_str(), size, crc);
@@ -264,15 +292,16 @@ void readFileCheckCache(FileCheckCache& cache, const fs::path& path)
 
 void writeFileCheckCache(const FileCheckCache& cache, const fs::path& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return;
-    fprintf(f, "# Noctavel: Ashgrove - what the check of the game files read\n");
+    std::string text = "# Noctavel: Ashgrove - what the check of the game files read\n";
     if (!cache.accepted.empty())
-        fprintf(f, "accepted = %s\n", cache.accepted.c_str());
-    for (const auto& [key, entry] : cache.files)
-        fprintf(f, "file = %s %08X %u %s\n", entry.stamp.c_str(), entry.crc, entry.size, key.c_str());
-    std::fclose(f);
+        text += "accepted = " + cache.accepted + "\n";
+    for (const auto& [key, entry] : cache.files) {
+        char fields[64];
+        snprintf(fields, sizeof fields, "%08X %u ", entry.crc, entry.size);
+        text += "file = " + entry.stamp + " " + fields + key + "\n";
+    }
+    // A cache that cannot be written is not reported: the check still logs.
+    writeFileAtomically(path, text);
 }
 
 // --- Running ---

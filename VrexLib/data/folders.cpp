@@ -92,6 +92,12 @@ fs::path cleanFolder(const fs::path& folder)
     return normal;
 }
 
+// Every name of the game's files and installations is found in any letter case.
+bool hasEntry(const fs::path& folder, const std::string& name)
+{
+    return !findPathNoCase(folder, name).empty();
+}
+
 std::string trimmed(const std::string& text, const char* front, const char* back)
 {
     const size_t start = text.find_first_not_of(front);
@@ -152,36 +158,31 @@ fs::path getDataArgument(int argc, char** argv)
 
 fs::path findGogCueSheet(const fs::path& folder)
 {
-    if (pathExists(folder / "GAME.INS"))
-        return folder / "GAME.INS";
-    if (pathExists(folder / "GAME.INST"))
-        return folder / "GAME.INST";
-    return {};
+    fs::path cue = findPathNoCase(folder, "GAME.INS");
+    if (cue.empty())
+        cue = findPathNoCase(folder, "GAME.INST");
+    return cue;
 }
 
 bool isGogInstall(const fs::path& folder, int32_t seriesNumber)
 {
     const SeriesGame& game = seriesGame(seriesNumber);
-    const bool gogImage = pathExists(folder / "GAME.GOG") && !findGogCueSheet(folder).empty();
-    const bool thirdGameMusic = seriesNumber == 2 && pathExists(folder / "MUSIC");
+    const bool gogImage = hasEntry(folder, "GAME.GOG") && !findGogCueSheet(folder).empty();
+    const bool thirdGameMusic = seriesNumber == 2 && hasEntry(folder, "MUSIC");
     if (!gogImage && !thirdGameMusic)
         return false;
-    // The game folder of an installation copied on Linux may be any case.
-    return pathExists(childPathNoCase(folder, game.gameFolder) / game.marker);
+    return hasEntry(folder, std::string(game.gameFolder) + "/" + game.marker);
 }
 
 fs::path getCueSheetImagePath(const fs::path& cuePath)
 {
-    std::ifstream in(cuePath, std::ios::binary);
-    if (!in)
+    std::vector<std::string> lines;
+    if (!readCueSheet(cuePath, lines))
         return {};
-    fs::path cueFolder = cuePath.parent_path();
-    if (cueFolder.empty())
-        cueFolder = ".";
-    std::string line, name, type;
-    while (std::getline(in, line)) {
+    std::string name, type;
+    for (const std::string& line : lines) {
         if (parseCueFileLine(line, name, type))
-            return resolvePathNoCase(cueFolder, name);
+            return resolveCueSheetFile(cuePath, name);
     }
     return {};
 }
@@ -227,7 +228,7 @@ void setupDataFolders(int argc, char** argv)
         const fs::path candidate = fs::current_path(ec);
         if (ec)
             return;
-        const bool accepted = pathExists(candidate / game.marker) || isGogInstall(candidate, seriesNumber)
+        const bool accepted = hasEntry(candidate, game.marker) || isGogInstall(candidate, seriesNumber)
                               || isGogInstall(candidate.parent_path(), seriesNumber)
                               || folderHasCdImageOfGame(candidate, seriesNumber);
         const std::string setting = readLauncherSetting(game.launcherKey);
@@ -236,7 +237,7 @@ void setupDataFolders(int argc, char** argv)
             dataFolder = candidate;
         else if (!setting.empty() && pathExists(fs::path(setting)))
             dataFolder = fs::path(setting);
-        else if (isGogInstall(portable, seriesNumber) || pathExists(portable / game.marker)
+        else if (isGogInstall(portable, seriesNumber) || hasEntry(portable, game.marker)
                  || folderHasCdImageOfGame(portable, seriesNumber))
             dataFolder = portable;
         else
@@ -262,7 +263,7 @@ void setupDataFolders(int argc, char** argv)
     CdImage image;
     PlayerCdImageInfo imageInfo;
     bool isCdImage = false;
-    if (!isGog && !pathExists(dataFolder / game.marker)) {
+    if (!isGog && !hasEntry(dataFolder, game.marker)) {
         imageInfo = findPlayerCdImage(dataFolder, image);
         isCdImage = imageInfo.gameKind == seriesNumber;
     }
@@ -276,12 +277,12 @@ void setupDataFolders(int argc, char** argv)
 
     // Checking the game is there.
     if (vethra) {
-        const bool found = isCdImage ? image.hasFile("VETH", "PERE.PAK") : pathExists(gameFilesFolder / "PERE.PAK");
+        const bool found = isCdImage ? image.hasFile("VETH", "PERE.PAK") : hasEntry(gameFilesFolder, "PERE.PAK");
         if (!found) {
             dataFolderSummary = "[MAIN] Vethra: no VETH\\PERE.PAK in the data folder\n";
             return;
         }
-    } else if (!isCdImage && !pathExists(gameFilesFolder / game.marker)) {
+    } else if (!isCdImage && !hasEntry(gameFilesFolder, game.marker)) {
         return;
     }
     gameFilesFound = true;
@@ -332,8 +333,7 @@ void setupDataFolders(int argc, char** argv)
     std::string extra;
     if (isGog) {
         s_gogFolder = dataFolder.string();
-        if (pathExists(dataFolder / "GAME.GOG"))
-            s_playerCdImagePath = (dataFolder / "GAME.GOG").string();
+        s_playerCdImagePath = findPathNoCase(dataFolder, "GAME.GOG").string();
         s_playerCdImageCuePath = findGogCueSheet(dataFolder).string();
         if (!s_playerCdImagePath.empty())
             extra = ", music and voices from " + s_playerCdImagePath;

@@ -10,6 +10,8 @@
 #include "data/folders.h"
 #include "data/playerCdImage.h"
 
+namespace fs = std::filesystem;
+
 std::string dataFolderPath;
 std::string languageFolderPrefix;
 CdImage languageCdImage;
@@ -23,16 +25,15 @@ static std::map<std::string, std::vector<uint8_t>> s_languageCdImageFileCache;
 
 // --- GameFile ---
 
-bool GameFile::openDisk(const std::string& path)
+bool GameFile::openDisk(const fs::path& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // A folder of that name would open on Linux but read nothing; a FIFO
+    // would block the loader.
+    std::FILE* f = openRegularFile(path);
     if (!f)
         return false;
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);   // a folder of that name opens on Linux but reads nothing
-        return false;
-    }
+    fstat(fileno(f), &st);
     file = f;
     fileSize = int64_t(st.st_size);
     return true;
@@ -44,14 +45,15 @@ bool GameFile::open(const char* name)
     if (!name)
         return false;
     if (!languageFolderPrefix.empty()) {
-        const std::string languagePath = languageFolderPrefix + name;
-        if (pathExists(languagePath))
+        const fs::path languagePath = findPathNoCase(languageFolderPrefix, name);
+        if (!languagePath.empty())
             return openDisk(languagePath);   // no other source, also when this fails
         memory = cachedLanguageCdImageFile(name);
         if (memory)
             return true;
     }
-    if (openDisk(dataFolderPath + name))
+    const fs::path diskPath = findPathNoCase(dataFolderPath, name);
+    if (!diskPath.empty() && openDisk(diskPath))
         return true;
     memory = cachedPlayerCdImageFile(name);
     return memory != nullptr;
@@ -137,12 +139,12 @@ bool gameFileExists(const char* name)
     if (!name)
         return false;
     if (!languageFolderPrefix.empty()) {
-        if (pathExists(languageFolderPrefix + name))
+        if (!findPathNoCase(languageFolderPrefix, name).empty())
             return true;
         if (cachedLanguageCdImageFile(name))
             return true;
     }
-    if (pathExists(dataFolderPath + name))
+    if (!findPathNoCase(dataFolderPath, name).empty())
         return true;
     const std::string& folder = getPlayerCdImageGameFolder();
     if (folder.empty())

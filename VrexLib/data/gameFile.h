@@ -1,7 +1,8 @@
 #pragma once
 // Game file layer: every game file is opened here by its plain name
 // ("ETAGE00.PAK"). Sources, in order: the language folder, the language CD
-// image, the data folder on disk, the player's CD image. Files of a CD image are
+// image, the data folder on disk, the player's CD image. Names on disk are
+// found whatever their letter case (findPathNoCase). Files of a CD image are
 // read whole into a cache on first use and served from memory afterwards.
 
 #include <cstdint>
@@ -49,7 +50,7 @@ public:
     int64_t position = 0;   // read position in memory
 
 private:
-    bool openDisk(const std::string& path);
+    bool openDisk(const std::filesystem::path& path);
     int64_t fileSize = 0;
     bool seekFailed = false;
 };

@@ -1,6 +1,5 @@
 #include "data/languages.h"
 
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -29,7 +28,9 @@ std::string listMissingLanguageFiles(const fs::path& folder, const std::string& 
         required.push_back("OBJETS.KVD");
     std::string missing;
     for (const std::string& name : required) {
-        if (folderHasFileNoCase(folder, name.c_str()))
+        // What GameFile::open will open from the folder: an entry it finds
+        // there but cannot read ends the game, so only a readable file counts.
+        if (isReadableFileNoCase(folder, name))
             continue;
         if (!missing.empty())
             missing += ", ";
@@ -45,9 +46,12 @@ std::string readFolderLanguage(const fs::path& folder)
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (toUpperCopy(it->path().filename().string()) != "KORVYN3.CFG")
             continue;
-        std::ifstream in(it->path(), std::ios::binary);
+        std::FILE* in = openRegularFile(it->path());
         unsigned char head[4];
-        if (!in.read(reinterpret_cast<char*>(head), 4))
+        const bool read = in && std::fread(head, 1, 4, in) == 4;
+        if (in)
+            std::fclose(in);
+        if (!read)
             return {};
         return head[3] < std::size(kConfigLanguages) ? kConfigLanguages[head[3]] : std::string();
     }

@@ -30,6 +30,17 @@ constexpr LanguageFolder kLanguageFolders[] = {
     {"ESPAGNOL", "Spanish"}, {"DEUTSCH", "German"},
 };
 
+// Control and non-ASCII bytes as "?", so that a refused value cannot forge
+// log lines.
+std::string printable(std::string text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            c = '?';
+    }
+    return text;
+}
+
 std::string lowerCopy(std::string text)
 {
     for (char& c : text)
@@ -41,11 +52,32 @@ std::string lowerCopy(std::string text)
 
 // --- Launch options ---
 
+bool isPlainLanguageName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' '
+                           || c == '-' || c == '_';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 void parseLaunchOptions(int argc, char** argv)
 {
     const LaunchOptions options = readLaunchOptions(argc, argv);
     launchGame = lowerCopy(options.game);
     launchLanguage = toUpperCopy(options.language);
+    // Safety: the language becomes a file name ("<language>.PAK") and picks a
+    // folder; "../" or a "/" in it would reach files outside the game's
+    // (Languages.OnlyAPlainLanguageNameIsUsed).
+    if (!launchLanguage.empty() && !isPlainLanguageName(launchLanguage)) {
+        printf("[MAIN] --lang %s ignored: a language is a plain name (letters, digits, blanks, \"-\", \"_\")\n",
+               printable(options.language).c_str());
+        launchLanguage.clear();
+    }
     printf("[MAIN] Launch options: game=%s lang=%s\n", launchGame.empty() ? "(default)" : launchGame.c_str(),
            launchLanguage.empty() ? "(saved)" : launchLanguage.c_str());
 }
@@ -58,8 +90,15 @@ void applyLaunchOptions()
                launchGame.c_str());
 
     std::string language = launchLanguage;
-    if (language.empty())
+    if (language.empty()) {
         language = toUpperCopy(gameConfig.language);
+        if (!language.empty() && !isPlainLanguageName(language)) {
+            printf("[MAIN] gamedata.language %s ignored: a language is a plain name (letters, digits, blanks, "
+                   "\"-\", \"_\")\n",
+                   printable(gameConfig.language).c_str());
+            return;
+        }
+    }
     if (language.empty())
         return;
 
@@ -96,11 +135,16 @@ bool useLanguageFolder(const std::string& language)
 {
     languageFolderPrefix.clear();
     languageCdImageOpen = false;
-    const std::string prefix = languageFolderOf(language);
-    if (prefix.empty())
+    if (languageFolderOf(language).empty())
         return false;
+    // The folder's own spelling ("languages/french/"), so that every later
+    // look-up in it (the loader, music, page voices) names what was checked.
+    const fs::path folder = findPathNoCase(fs::path(), languageFolderOf(language));
+    if (folder.empty())
+        return false;
+    const std::string prefix = folder.string() + "/";
     const std::string pakName = language + ".PAK";
-    if (pathExists(prefix + pakName)) {
+    if (!findPathNoCase(prefix, pakName).empty()) {
         const fs::path dataFolder = dataFolderPath.empty() ? fs::path(".") : fs::path(dataFolderPath);
         const std::string missing = listMissingLanguageFiles(prefix, language, dataFolder);
         if (!missing.empty()) {

@@ -16,7 +16,11 @@ extern std::string launchGame;       // "--game" value, lower case; "" when abse
 extern std::string launchLanguage;   // "--lang" value, upper case; "" when absent
 extern std::string languageFile;     // chosen language PAK without ".PAK"; "" until chosen
 
-// Sets launchGame and launchLanguage and logs them.
+// True for a non-empty name of ASCII letters, digits, blanks, "-" and "_":
+// the only language names used ("--lang", "gamedata.language").
+bool isPlainLanguageName(const std::string& name);
+// Sets launchGame and launchLanguage and logs them; a "--lang" value that is
+// no plain name is logged and ignored.
 void parseLaunchOptions(int argc, char** argv);
 // Checks the game option; chooses the language and, for the third game, its
 // language folder.

@@ -1,5 +1,6 @@
 set(VREX_DATA_SOURCES
   paths.cpp
+  atomicFile.cpp
   cdImage.cpp
   playerCdImage.cpp
   gameFile.cpp
@@ -21,6 +22,7 @@ set(VREX_DATA_SOURCES
 # Shared with the Launcher.
 set(VREX_DATA_SHARED_SOURCES
   paths.cpp
+  atomicFile.cpp
   cdImage.cpp
   playerCdImage.cpp
   gameFile.cpp

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/atomicFile.h"
 #include "data/folders.h"
 #include "platform/bindings.h"
 #include "platform/input.h"
@@ -323,17 +324,9 @@ std::string formatConfigText()
 
 void saveConfig()
 {
-    std::string text = formatConfigText();
-    std::string path = getConfigFilePath();
-    FILE* f = fopen(path.c_str(), "w");
-    if (!f) {
-        printf("[CFG] Failed to save config file\n");
-        return;
-    }
-    // A short write (disk full) is a failure too, not "saved".
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (fclose(f) == 0) && ok;
-    if (!ok) {
+    // Written beside and renamed over: a full disk or a crash while saving
+    // leaves the previous settings whole, and every write counts.
+    if (!writeFileAtomically(getConfigFilePath(), formatConfigText())) {
         printf("[CFG] Failed to save config file\n");
         return;
     }

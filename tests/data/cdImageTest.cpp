@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <thread>
 
 #include "cdImage.h"
+#include "data/folders.h"
 #include "data/playerCdImage.h"
 #include "folders.h"
 #include "support.h"
@@ -490,4 +495,107 @@ TEST(CdImageTest, CueSheetNamingAnotherCaseFindsItsImage)
     const PlayerCdImageInfo info = findPlayerCdImage(folder.path(), image);
     EXPECT_EQ(info.gameKind, 1);
     EXPECT_EQ(info.imagePath, folder.path() / "game.bin");
+}
+
+// What a cue sheet's FILE line may name: files beside the sheet, in any case.
+TEST(CdImageTest, CueSheetFilesStayBesideTheSheet)
+{
+    alarm(20);   // a FIFO opened for reading would block: end the test instead of hanging
+    fx::DataFolder folder;
+    const fs::path sheetFolder = folder.path() / "disc";
+    const fx::Bytes iso = fx::makeIso(kGameFiles);
+    folder.write("disc/GAME.BIN", iso);
+    folder.write("GAME.BIN", iso);   // outside the sheet's folder
+    folder.mkdir("disc/sub");
+    ASSERT_EQ(mkfifo((sheetFolder / "FIFO.BIN").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", sheetFolder / "DEV.BIN");
+    fs::create_symlink(sheetFolder / "GAME.BIN", sheetFolder / "LINK.BIN");
+    struct Case {
+        std::string name;        // as the FILE line gives it
+        const char* found;       // relative to the sheet's folder; "" when refused
+        const char* refusal;     // the end of the log line
+    };
+    const Case cases[] = {
+        {"GAME.BIN", "GAME.BIN", ""},
+        {"game.bin", "GAME.BIN", ""},
+        {"LINK.BIN", "LINK.BIN", ""},   // a link to a regular file is a regular file
+        {"sub/../GAME.BIN", "", "it leaves the sheet's folder"},
+        {"..\\GAME.BIN", "", "it leaves the sheet's folder"},
+        {(folder.path() / "GAME.BIN").string(), "", "an absolute path"},
+        {"C:\\GAMES\\GAME.BIN", "", "an absolute path"},
+        {"/dev/zero", "", "an absolute path"},
+        {"FIFO.BIN", "", "not a regular file"},
+        {"DEV.BIN", "", "not a regular file"},
+        {"sub", "", "not a regular file"},
+        {"MISSING.BIN", "", "no such file beside the sheet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sheet = "FILE \"" + c.name + "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+                                  "FILE \"" + c.name + "\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:00:00\r\n";
+        folder.write("disc/GAME.CUE", sheet);
+        const fs::path cue = sheetFolder / "GAME.CUE";
+        fs::path image;
+        CdImage disc;
+        bool opened = false;
+        std::string text;
+        {
+            fx::LogCapture log;
+            image = getCueSheetImagePath(cue);
+            opened = disc.open(sheetFolder / "GAME.BIN", cue);   // the first FILE line is the image opened
+            text = log.text();
+        }
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(disc.tracks.size(), 2u);
+        if (*c.found) {
+            EXPECT_EQ(image, sheetFolder / c.found);
+            EXPECT_EQ(disc.tracks[1].file, sheetFolder / c.found);
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_TRUE(image.empty());
+            EXPECT_TRUE(disc.tracks[1].file.empty());   // that track cannot be played
+            std::string logged = c.name;   // the sheet's backslashes are read as "/"
+            std::replace(logged.begin(), logged.end(), '\\', '/');
+            const std::string line =
+                "[FILE] Cue sheet " + cue.string() + ": FILE \"" + logged + "\" refused: " + c.refusal + "\n";
+            EXPECT_EQ(text, line + line);
+        }
+    }
+    alarm(0);
+}
+
+// Opening never blocks: a FIFO or a device in place of an image or a cue
+// sheet is refused before any read, also while a folder is searched.
+TEST(CdImageTest, FifosAndDevicesAreRefusedWithoutBlocking)
+{
+    alarm(20);
+    fx::DataFolder folder;
+    ASSERT_EQ(mkfifo((folder.path() / "GAME.CUE").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((folder.path() / "GAME.ISO").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", folder.path() / "ZERO.BIN");
+    CdImage image;
+    std::vector<std::string> lines;
+    bool openedFifo = true, openedDevice = true, readFifo = true;
+    int32_t kind = 0;
+    std::string text;
+    {
+        fx::LogCapture log;
+        openedFifo = image.open(folder.path() / "GAME.ISO", {});
+        openedDevice = image.open(folder.path() / "ZERO.BIN", {});
+        readFifo = readCueSheet(folder.path() / "GAME.CUE", lines);
+        kind = findPlayerCdImage(folder.path(), image).gameKind;
+        text = log.text();
+    }
+    EXPECT_FALSE(openedFifo);
+    EXPECT_FALSE(openedDevice);
+    EXPECT_FALSE(readFifo);
+    EXPECT_EQ(kind, -1);
+    for (const char* line : {"[FILE] CD image %s/GAME.ISO: not a regular file, refused\n",
+                             "[FILE] CD image %s/ZERO.BIN: not a regular file, refused\n",
+                             "[FILE] Cue sheet %s/GAME.CUE: not a regular file, refused\n"}) {
+        std::string expected = line;
+        expected.replace(expected.find("%s"), 2, folder.str());
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+    }
+    alarm(0);
 }

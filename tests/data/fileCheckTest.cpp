@@ -10,6 +10,7 @@
 
 #include "data/cdImage.h"
 #include "data/folders.h"
+#include "data/paths.h"
 #include "games.h"
 #include "pak.h"
 #include "support.h"
@@ -158,6 +159,41 @@ TEST(FileCheck, EveryGroupIsSearchedButMissingFilesComeFromTheGamesGroup)
     const FileCheckResult result = check(folderSource(data.path(), 3), cache);
     EXPECT_TRUE(result.unmatchedFiles.empty());
     EXPECT_EQ(result.missingFiles, std::vector<std::string>{"VARS.KVD"});
+}
+
+// A row without recorded values accepts a file by its name only where the
+// game has no recorded row of that name.
+TEST(FileCheck, NameAloneOnlyWithoutARecordedRow)
+{
+    struct Case {
+        const char* name;
+        int kind;              // file-check game of the folder
+        const char* file;
+        const char* content;
+        bool known;
+    };
+    // The built-in tables: DEFINES.KVD is recorded for the first game, Vethra
+    // and the second game, and named only for the third game's editions.
+    const Case cases[] = {
+        {"first game, changed DEFINES.KVD", 0, "DEFINES.KVD", "changed", false},
+        {"Vethra, changed DEFINES.KVD", 1, "DEFINES.KVD", "changed", false},
+        {"second game, changed DEFINES.KVD", 2, "DEFINES.KVD", "changed", false},
+        {"third game, any DEFINES.KVD", 3, "defines.kvd", "changed", true},
+        {"first game, any ETAGE00.PAK", 0, "ETAGE00.PAK", "floor", true},
+        {"third game, changed AN1.PAK", 3, "AN1.PAK", "changed", false},
+        {"first game, changed CLEARDRV.EXE", 0, "CLEARDRV.EXE", "changed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::DataFolder folder;
+        folder.write(c.file, c.content);
+        FileCheckCache cache;
+        const FileCheckResult result = check(folderSource(folder.path(), c.kind), cache);
+        char line[160];
+        snprintf(line, sizeof line, "%s %u 0x%08X", toUpperCopy(c.file).c_str(), unsigned(strlen(c.content)),
+                 fx::crc32Of(fx::bytes(c.content)));
+        EXPECT_EQ(result.unmatchedFiles, c.known ? std::vector<std::string>{} : std::vector<std::string>{line});
+    }
 }
 
 TEST(FileCheck, BuiltInTablesHoldTheRecordedRows)

@@ -102,6 +102,53 @@ TEST_F(Languages, LaunchOptions)
     }
 }
 
+TEST_F(Languages, OnlyAPlainLanguageNameIsUsed)
+{
+    fx::makeGameFolder(work.path() / "data", {.game = fx::kFirstGame, .languages = {"ENGLISH", "ENGLISH US", "EN-GB_2"}});
+    work.write("EVIL.PAK", pakOf("@0:Outside\r\n"));   // beside the data folder
+    dataFolderPath = (work.path() / "data").string() + "/";
+    const char* const ignored = " ignored: a language is a plain name (letters, digits, blanks, \"-\", \"_\")\n";
+    struct Case {
+        const char* value;
+        const char* language;   // languageFile afterwards
+        std::string log;        // of the option; the saved setting logs "gamedata.language" in its place
+    };
+    const Case cases[] = {
+        {"english us", "ENGLISH US", ""},
+        {"en-GB_2", "EN-GB_2", ""},
+        {"../EVIL", "", std::string("../EVIL") + ignored},
+        {"sub/ENGLISH", "", std::string("sub/ENGLISH") + ignored},
+        {"/tmp/x", "", std::string("/tmp/x") + ignored},
+        {"Fran\xC3\xA7" "ais", "", std::string("Fran??ais") + ignored},
+        {"EN\n[MAIN] x", "", std::string("EN?[MAIN] x") + ignored},   // fits gamedata.language
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (bool saved : {false, true}) {
+            SCOPED_TRACE(saved ? "gamedata.language" : "--lang");
+            languageFile.clear();
+            gameConfig.language[0] = '\0';
+            std::string log;
+            if (saved) {
+                std::snprintf(gameConfig.language, sizeof gameConfig.language, "%s", c.value);
+                log = parse({});
+            } else {
+                log = parse({"--lang", c.value});
+            }
+            log += apply();
+            EXPECT_EQ(languageFile, c.language);
+            if (c.log.empty()) {
+                EXPECT_EQ(log.find("ignored"), std::string::npos) << log;
+                continue;
+            }
+            const std::string expected = std::string(saved ? "[MAIN] gamedata.language " : "[MAIN] --lang ") + c.log;
+            EXPECT_NE(log.find(expected), std::string::npos) << log;
+            if (!saved)
+                EXPECT_NE(log.find("[MAIN] Launch options: game=(default) lang=(saved)\n"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(Languages, UnsupportedGameOptionChangesNothing)
 {
     fx::makeGameFolder(work.path(), {.game = fx::kFirstGame, .languages = {"ENGLISH", "FRANCAIS"}});
@@ -177,6 +224,59 @@ TEST_F(Languages, LanguageFolderNeedsItsFiles)
             work.write(folder + c.folderFiles[0], pakOf("@0:Folder\r\n"));
         parse({"--game", "nctv3", "--lang", c.language});
         EXPECT_EQ(apply(), c.log);
+    }
+}
+
+// The check of a language folder and the loader find the same files: names
+// in any case count, an entry the loader cannot read does not.
+TEST_F(Languages, LanguageFolderInAnyCaseIsWhatTheLoaderReads)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+        std::vector<std::string> files;   // the first is the language PAK
+        bool listSampIsAFolder;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"lower case", "languages/french/", {"francais.pak", "listsamp.pak", "listlife.pak", "objets.kvd"}, false,
+         "[MAIN] Language folder: languages/french/\n[MAIN] Language: FRANCAIS\n"},
+        {"mixed case", "Languages/french/", {"Francais.pak", "LISTSAMP.PAK", "ListLife.pak", "Objets.KVD"}, false,
+         "[MAIN] Language folder: Languages/french/\n[MAIN] Language: FRANCAIS\n"},
+        {"a folder in place of a file", "languages/french/", {"francais.pak", "listlife.pak", "objets.kvd"}, true,
+         "[MAIN] Language folder languages/french/ not used: it lacks LISTSAMP.PAK\n"
+         "[MAIN] Language file FRANCAIS.PAK not found, using the first available language\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fs::remove_all(work.path() / "Languages");
+        fs::remove_all(work.path() / "languages");
+        fs::remove_all(work.path() / "data");
+        thirdGameData();
+        for (const std::string& name : c.files)
+            work.write(c.folder + name, name);
+        work.write(c.folder + c.files[0], pakOf("@0:Folder\r\n"));
+        if (c.listSampIsAFolder)
+            work.mkdir(std::string(c.folder) + "ListSamp.pak");
+        parse({"--game", "nctv3", "--lang", "francais"});
+        EXPECT_EQ(apply(), c.log);
+        if (c.listSampIsAFolder) {
+            EXPECT_EQ(languageFolderPrefix, "");
+            continue;
+        }
+        // The loader reads the folder's files, not the data folder's.
+        GameFile f;
+        ASSERT_TRUE(f.open("LISTSAMP.PAK"));
+        char text[16] = {};
+        text[f.read(text, sizeof text - 1)] = 0;
+        EXPECT_STREQ(text, c.files[1].c_str());
+        loadLanguageTexts();
+        ASSERT_NE(findText(0), nullptr);
+        EXPECT_STREQ(findText(0)->text, "Folder");
+        free(languageTextData);   // loaded once a run in the engine
+        languageTextData = nullptr;
     }
 }
 

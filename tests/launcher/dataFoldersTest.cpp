@@ -53,6 +53,9 @@ TEST_F(DataFolders, ClassifiesEachLayout)
         {"gog second", {"GAME.GOG", "GAME.INST", "KORVYN2/MER.PAK"}, "", 1, true, "", "KORVYN2"},
         {"gog second chosen inside", {"GAME.GOG", "GAME.INST", "KORVYN2/MER.PAK"}, "KORVYN2", 1, true, "", "KORVYN2"},
         {"gog lower case", {"game.gog", "game.ins", "korvyn2/mer.pak"}, "", 1, true, "", "korvyn2"},
+        {"gog mixed case", {"Game.Gog", "Game.Ins", "Korvyn2/Mer.Pak"}, "", 1, true, "", "Korvyn2"},
+        {"exact spelling wins", {"GAME.GOG", "GAME.INS", "KORVYN2/MER.PAK", "korvyn2/"}, "", 1, true, "", "KORVYN2"},
+        {"vethra folder mixed case", {"Listbod2.pak", "Veth/Pere.pak"}, "", 0, false, "", ""},
         {"gog first chosen inside", {"GAME.GOG", "GAME.INS", "KORVYN/LISTBOD2.PAK"}, "KORVYN", 0, true, "", "KORVYN"},
         {"gog without ins", {"GAME.GOG", "KORVYN2/MER.PAK"}, "", -1, false, "", ""},
         {"third with music", {"MUSIC/", "KORVYN3/AN1.PAK"}, "", 2, true, "", "KORVYN3"},
@@ -79,7 +82,7 @@ TEST_F(DataFolders, ClassifiesEachLayout)
         const fs::path resolved = *layout.resolved ? root.path() / layout.resolved : root.path();
         EXPECT_EQ(info.folder, resolved);
         EXPECT_EQ(info.gameFolder, *layout.gameFolder ? root.path() / layout.gameFolder : chosen);
-        EXPECT_EQ(info.vethraFolder, resolved / "VETH");
+        EXPECT_EQ(info.vethraFolder, resolved / (fs::exists(resolved / "Veth") ? "Veth" : "VETH"));
         EXPECT_EQ(info.userDataFolder, app.path() / "UserData");
     }
     EXPECT_EQ(classifyDataFolder("").gameKind, -1);
