@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -72,6 +74,49 @@ TEST(CrashHandler, FaultWritesReportWithStackWalkAndEnds)
         snprintf(address, sizeof address, "0x%llx", pc - base);
         std::string resolved = runTool("addr2line -f -e " + probe + " " + address);
         EXPECT_EQ(resolved.substr(0, resolved.find('\n')), "crashProbeFault") << resolved;
+    }
+}
+
+// The fault path takes no lock and needs no answer: with the allocator's
+// lock held by a parked thread, or a helper that cannot answer, the report is
+// still whole and the program ends well within 5 s.
+TEST(CrashHandler, ReportNeverWaitsOnLocksOrTheHelper)
+{
+    struct Case { const char* mode; const char* topFrame; };
+    const Case cases[] = {
+        {"mallocLock", R"(  \[0\] 0x[0-9A-F]{16} - crashProbeFault\+0x[0-9A-F]+ \([^)]*crashProbe.cpp:\d+\)\n)"},
+        // No names without the helper: the module and the offset in it.
+        {"stoppedHelper", R"(  \[0\] 0x[0-9A-F]{16} \((/[^)]*/crashProbe)\+0x([0-9A-F]+)\)\n)"},
+    };
+    std::string probe = fx::builtProgram("crashProbe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fx::DataFolder dir;
+        auto start = std::chrono::steady_clock::now();
+        int status = fx::runProgram({probe, c.mode}, dir.str());
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string log = fx::readText(dir.path() / "kesto.log");
+        std::smatch helper;
+        if (std::regex_search(log, helper, std::regex(R"(probe helper (\d+))"))) kill(std::stoi(helper[1].str()), SIGKILL);
+
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + 11);
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_NE(log.find("CRITICAL: Unhandled exception 0xC0000005 - stack trace written to crash_log.txt\n"),
+                  std::string::npos) << log;
+        std::string report = fx::readText(dir.path() / "crash_log.txt");
+        EXPECT_NE(report.find("\n=== UNHANDLED EXCEPTION: "), std::string::npos) << report;
+        EXPECT_NE(report.find("Events leading up to this error: see kesto.log\n=== End of Exception Report ===\n"),
+                  std::string::npos) << report;
+        std::smatch top;
+        ASSERT_TRUE(std::regex_search(report, top, std::regex(c.topFrame))) << report;
+        if (top.size() > 2) {
+            EXPECT_EQ(top[1].str(), probe);
+            unsigned long long offset = std::stoull(top[2].str(), nullptr, 16);
+            unsigned long long function = symbolOffset(probe, "crashProbeFault");
+            EXPECT_GE(offset, function);
+            EXPECT_LT(offset, function + 0x40);
+        }
     }
 }
 
