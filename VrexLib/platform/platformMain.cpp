@@ -302,5 +302,7 @@ int32_t guardedMain(int32_t argc, char** argv)
     } catch (...) {
         printf("CRITICAL: Unhandled unknown C++ exception on main thread\n");
     }
-    return -1;
+    // Like every other end: the game thread and the workers may still run,
+    // so returning from main (and its static destructors) is no way out.
+    exitProgram(-1);
 }
