@@ -6,6 +6,14 @@ option(VREX_WERROR "Treat warnings as errors" OFF)
 set(VREX_SANITIZE "" CACHE STRING "Sanitizers: empty, address,undefined or thread")
 set(VREX_GFX "gl" CACHE STRING "Renderer executor built into the programs: gl or noop")
 
+# Debug and test builds check that SDL's window, mouse, cursor, message-box
+# and event calls run on the main thread (VrexLib/platform/mainThreadCheck.cpp).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR VREX_TESTS)
+  option(VREX_MAIN_THREAD_CHECKS "Check that SDL's main-thread calls run on the main thread" ON)
+else()
+  option(VREX_MAIN_THREAD_CHECKS "Check that SDL's main-thread calls run on the main thread" OFF)
+endif()
+
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
