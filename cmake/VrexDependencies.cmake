@@ -22,7 +22,7 @@ set_target_properties(imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # Every program with ImGui's SDL back end gets the main-thread check of SDL's
 # calls: the linker routes each checked function through its wrapper.
-if(VREX_MAIN_THREAD_CHECKS)
+if(VREX_CHECK_MAIN_THREAD)
   set(check_source ${PROJECT_SOURCE_DIR}/VrexLib/platform/mainThreadCheck.cpp)
   add_library(vrex_main_thread_check STATIC ${check_source})
   vrex_target_defaults(vrex_main_thread_check)
