@@ -12,6 +12,7 @@
 #include "platform/messageBox.h"
 
 bool crashHandlersInstalled = false;
+oscrash::MessageBoxFunction crashMessageBox = showErrorMessageBox;
 
 static const char* const kCrashLogName = "crash_log.txt";
 // Opened before any fault, so a report never depends on opening a file.
@@ -172,7 +173,7 @@ void installCrashHandlers()
     int fd = open(kCrashLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) close(fd);
     // The helper keeps the report's descriptor, to note a report it cut short.
-    oscrash::startCrashHelper(crashLogFd(), showErrorMessageBox);
+    oscrash::startCrashHelper(crashLogFd(), crashMessageBox);
     bool registered = oscrash::installFaultHandlers(onFault);
 
     fd = crashLogFd();

@@ -3,6 +3,8 @@
 //   crashProbe main|game       fault on that thread
 //   crashProbe mallocLock      fault while another thread holds the allocator's lock
 //   crashProbe stoppedHelper   fault while the crash helper cannot answer
+//   crashProbe stuckReport     begin a report that never ends (as a fault
+//                              path blocked for good would)
 #include <SDL3/SDL.h>
 #include <csignal>
 #include <cstdio>
@@ -43,15 +45,29 @@ static void parkThreadInAllocator()
     usleep(300 * 1000);
 }
 
+// The crash helper's message box, written down: "pid N", the title, the text.
+static void recordMessageBox(const char* title, const char* text)
+{
+    if (FILE* f = fopen("crashBox.txt", "w")) {
+        fprintf(f, "pid %d\n%s\n%s", static_cast<int>(getpid()), title, text);
+        fclose(f);
+    }
+}
+
 int main(int argc, char** argv)
 {
     openLogFile();
+    crashMessageBox = recordMessageBox;
     installCrashHandlers();
+    printf("[MAIN] probe pid %d\n", static_cast<int>(getpid()));
     printf("[MAIN] probe fault function at %p\n", reinterpret_cast<void*>(&crashProbeFault));
     const char* mode = argc > 1 ? argv[1] : "main";
     if (strcmp(mode, "game") == 0) {
         SDL_Thread* t = SDL_CreateThread(faultingThread, "VrexMainThread", nullptr);
         SDL_WaitThread(t, nullptr);
+    } else if (strcmp(mode, "stuckReport") == 0) {
+        oscrash::beginCrashReport();
+        for (;;) pause();
     } else {
         if (strcmp(mode, "mallocLock") == 0) parkThreadInAllocator();
         if (strcmp(mode, "stoppedHelper") == 0) {
