@@ -34,6 +34,11 @@ static int SDLCALL faultingThread(void*)
 // it prints to standard error: a pipe nobody reads, filled up first.
 static void parkThreadInAllocator()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's allocator is not the C library's, and its runtime
+    // reports through the blocked standard error itself: a plain fault here.
+    return;
+#endif
     int fds[2];
     if (pipe(fds) != 0) return;
     fcntl(fds[1], F_SETFL, O_NONBLOCK);

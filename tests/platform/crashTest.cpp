@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <filesystem>
 #include <sys/wait.h>
@@ -137,9 +138,15 @@ TEST(CrashHandler, ReportNeverWaitsOnLocksOrTheHelper)
         if (top.size() > 2) {
             EXPECT_EQ(top[1].str(), probe);
             unsigned long long offset = std::stoull(top[2].str(), nullptr, 16);
-            unsigned long long function = symbolOffset(probe, "crashProbeFault");
+            // Inside the faulting function: nm gives its start and size.
+            std::string symbol = runTool("nm -S " + probe + " | grep ' crashProbeFault$'");
+            ASSERT_FALSE(symbol.empty());
+            std::istringstream fields(symbol);
+            std::string start, size;
+            fields >> start >> size;
+            unsigned long long function = std::stoull(start, nullptr, 16);
             EXPECT_GE(offset, function);
-            EXPECT_LT(offset, function + 0x40);
+            EXPECT_LT(offset, function + std::stoull(size, nullptr, 16));
         }
     }
 }
