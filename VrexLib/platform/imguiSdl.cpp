@@ -6,6 +6,7 @@
 #include "platform/imguiSdl.h"
 
 #include <atomic>
+#include <cstdio>
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
 #include <string>
