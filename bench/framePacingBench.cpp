@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <imgui.h>
-#include <imgui_impl_sdl3.h>
 #include <thread>
 #include <vector>
 
 #include "platform/config.h"
 #include "platform/imguiBgfx.h"
+#include "platform/imguiSdl.h"
 #include "platform/platformMain.h"
 #include "platform/window.h"
 #include "render/frame.h"
@@ -66,6 +66,7 @@ void BM_PlatformFrameOnGl(benchmark::State& state)
         return;
     }
     mainWindow = SDL_CreateWindow("bench", 1280, 800, static_cast<SDL_WindowFlags>(mainWindowFlags()));
+    snapshotWindowSize();   // the main thread's share: the game thread reads this size
     gameConfig = GameConfig{};
     gameConfig.frameLimit = 60;
     gameConfig.vsync = false;
@@ -97,13 +98,13 @@ void BM_PlatformFrameOnGl(benchmark::State& state)
             intervals.push_back(t - last);
             last = t;
         }
-        ImGui_ImplSDL3_Shutdown();
         ImGui::DestroyContext();
         bgfx::shutdown();
         stop = true;
     });
     while (!stop) bgfx::renderFrame(20);
     game.join();
+    stopImGuiSdlBackend();
     SDL_DestroyWindow(mainWindow);
     mainWindow = nullptr;
     reportIntervals(state, intervals);

@@ -20,6 +20,22 @@ target_include_directories(imgui SYSTEM PUBLIC ${VREX_IMGUI_DIR} ${VREX_IMGUI_DI
 target_link_libraries(imgui PUBLIC SDL3::SDL3)
 set_target_properties(imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# Every program with ImGui's SDL back end gets the main-thread check of SDL's
+# calls: the linker routes each checked function through its wrapper.
+if(VREX_CHECK_MAIN_THREAD)
+  set(check_source ${PROJECT_SOURCE_DIR}/VrexLib/platform/mainThreadCheck.cpp)
+  add_library(vrex_main_thread_check STATIC ${check_source})
+  vrex_target_defaults(vrex_main_thread_check)
+  target_link_libraries(vrex_main_thread_check PUBLIC SDL3::SDL3)
+  target_compile_definitions(vrex_main_thread_check INTERFACE VREX_MAIN_THREAD_CHECKS)
+  file(STRINGS ${check_source} checked_lines REGEX "^CHECKED\\(")
+  foreach(line IN LISTS checked_lines)
+    string(REGEX REPLACE "^CHECKED\\(([A-Za-z0-9_]+),.*" "\\1" name "${line}")
+    target_link_options(vrex_main_thread_check INTERFACE "LINKER:--wrap=${name}")
+  endforeach()
+  target_link_libraries(imgui PUBLIC vrex_main_thread_check)
+endif()
+
 add_library(imgui_sdlrenderer STATIC ${VREX_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp)
 target_link_libraries(imgui_sdlrenderer PUBLIC imgui)
 

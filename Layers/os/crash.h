@@ -1,6 +1,10 @@
 #pragma once
 // Fault catching and stack walks, in place of the Windows exception API.
-// Everything here may run inside a signal handler: no allocation, no stdio.
+// Everything the fault path calls here is async-signal-safe: no allocation,
+// no stdio, no lock. Symbol names and the message box come from a helper
+// process started before any fault, which the fault path asks through a
+// socket and waits for a bounded time.
+#include <cstddef>
 #include <cstdint>
 
 namespace oscrash {
@@ -39,10 +43,48 @@ bool installFaultHandlers(FaultHandler handler);
 // overflow can still be reported. Call at the start of every long-lived thread.
 void prepareThread();
 
-// Writes up to maxFrames lines "  [i] 0x%016llX - name+0xN (file:line)\n" to fd,
-// starting at the faulting instruction. Names and lines come from the
-// program's symbols (addr2line where installed, else the dynamic symbols).
+// --- Helper process ---
+
+// Shows a message box; runs in the helper process, never in the faulting one.
+using MessageBoxFunction = void (*)(const char* title, const char* text);
+
+// Forks the helper. Call while the process has one thread, before the fault
+// handlers. reportFd is where the helper notes a report it had to cut short.
+// Returns false when no helper could be started: reports then keep raw frames.
+bool startCrashHelper(int reportFd, MessageBoxFunction showMessageBox);
+int crashHelperPid();   // 0 without a helper
+
+// A report begins: from here the helper ends this process if the report is
+// not over within kReportDeadlineMs, so a fault path that blocks cannot hang.
+void beginCrashReport();
+// The report is over; a message box asked for is shown now, by the helper,
+// while this process ends.
+void endCrashReport();
+// Asks the helper to show a message box once the report is over.
+void requestCrashMessageBox(const char* title, const char* text);
+
+constexpr int kSymbolWaitMs = 3000;        // the fault path's wait for names
+constexpr int kReportDeadlineMs = 4500;    // the helper's limit for a whole report
+
+// Writes up to maxFrames lines to fd, starting at the faulting instruction:
+// "  [i] 0x%016llX - name+0xN (file:line)\n" with the helper's names, or,
+// when it does not answer in time, "  [i] 0x%016llX (module+0xN)\n".
 void writeStackTrace(int fd, const FaultInfo& info, int maxFrames);
+
+// --- Raw text (async-signal-safe formatting) ---
+
+struct RawText {
+    char text[1024];
+    size_t length = 0;
+
+    RawText& add(const char* s);
+    RawText& addHex(uint64_t value, int minDigits);   // upper-case digits
+    RawText& addDecimal(long long value);
+    void writeTo(int fd) const;
+};
+
+// Writes all of text to fd, retrying after interruptions.
+void writeAll(int fd, const char* text, size_t length);
 
 // Local time in the C runtime's ctime form without its newline
 // ("Mon Dec 14 09:22:45 2026"), safe inside a signal handler.

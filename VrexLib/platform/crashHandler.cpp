@@ -1,48 +1,26 @@
+// Crash reports. Everything from the signal handler on is async-signal-safe:
+// raw writes of text built on the stack, no allocation, no stdio; names of
+// the stack's functions and the message box come from the crash helper
+// process (os/crash.h), which the report waits for a bounded time.
 #include "platform/crashHandler.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
+#include <atomic>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
-#include "platform/log.h"
 #include "platform/messageBox.h"
 
 bool crashHandlersInstalled = false;
+oscrash::MessageBoxFunction crashMessageBox = showErrorMessageBox;
 
 static const char* const kCrashLogName = "crash_log.txt";
 // Opened before any fault, so a report never depends on opening a file.
 static int s_crashLogFd = -1;
 static thread_local const char* t_siteName = nullptr;
-
-// --- Raw output (safe inside a signal handler) ---
-
-static void writeRaw(int fd, const char* text, size_t length)
-{
-    while (length > 0) {
-        ssize_t w = write(fd, text, length);
-        if (w <= 0) return;
-        text += w;
-        length -= static_cast<size_t>(w);
-    }
-}
-
-__attribute__((format(printf, 2, 3))) static void writeFormatted(int fd, const char* format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return;
-    writeRaw(fd, buffer, n < static_cast<int>(sizeof buffer) ? static_cast<size_t>(n) : sizeof buffer - 1);
-}
-
-static void writeText(int fd, const char* text)
-{
-    writeRaw(fd, text, strlen(text));
-}
+// The first faulting thread writes the report; any other waits for the end.
+static std::atomic<int> s_reporting{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 static int crashLogFd()
 {
@@ -51,10 +29,14 @@ static int crashLogFd()
     return s_crashLogFd;
 }
 
-// Addresses are written as 16 hex digits, as the Windows "%p" gives them.
-static unsigned long long pointerValue(const void* p)
+static void writeText(int fd, const char* text)
 {
-    return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p));
+    oscrash::RawText().add(text).writeTo(fd);
+}
+
+static uint64_t pointerValue(const void* p)
+{
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
 // --- Reports ---
@@ -65,32 +47,35 @@ void writeCrashReport(const oscrash::FaultInfo& info, const char* kind)
     if (fd < 0) return;
     char stamp[64];
     oscrash::formatLocalTime(stamp);
-    writeFormatted(fd, "\n=== %s EXCEPTION: %s ===\n", kind, stamp);
-    writeFormatted(fd, "Exception Code: 0x%08lX\n", static_cast<unsigned long>(info.code));
-    writeFormatted(fd, "Exception Address: 0x%016llX\n", pointerValue(info.address));
-    writeFormatted(fd, "Exception Flags: 0x%08lX\n", static_cast<unsigned long>(info.flags));
+    oscrash::RawText head;
+    head.add("\n=== ").add(kind).add(" EXCEPTION: ").add(stamp).add(" ===\n");
+    head.add("Exception Code: 0x").addHex(info.code, 8).add("\n");
+    // Addresses are written as 16 hex digits, as the Windows "%p" gives them.
+    head.add("Exception Address: 0x").addHex(pointerValue(info.address), 16).add("\n");
+    head.add("Exception Flags: 0x").addHex(info.flags, 8).add("\n");
     switch (info.code) {
-    case oscrash::kCodeMisalignment: writeText(fd, "Type: DATATYPE MISALIGNMENT\n"); break;
+    case oscrash::kCodeMisalignment: head.add("Type: DATATYPE MISALIGNMENT\n"); break;
     case oscrash::kCodeAccessViolation:
-        writeText(fd, "Type: ACCESS VIOLATION\n");
+        head.add("Type: ACCESS VIOLATION\n");
         if (info.parameterCount >= 2) {
             const char* access = info.parameters[0] == 0 ? "Read" : info.parameters[0] == 1 ? "Write" : "Execute";
-            writeFormatted(fd, "  %s at address 0x%016llX\n", access, static_cast<unsigned long long>(info.parameters[1]));
+            head.add("  ").add(access).add(" at address 0x").addHex(info.parameters[1], 16).add("\n");
         }
         break;
-    case oscrash::kCodeIllegalInstruction: writeText(fd, "Type: ILLEGAL INSTRUCTION\n"); break;
-    case oscrash::kCodeStackOverflow: writeText(fd, "Type: STACK OVERFLOW\n"); break;
+    case oscrash::kCodeIllegalInstruction: head.add("Type: ILLEGAL INSTRUCTION\n"); break;
+    case oscrash::kCodeStackOverflow: head.add("Type: STACK OVERFLOW\n"); break;
     case oscrash::kCodeHeapCorruption:
-        writeText(fd, "Type: HEAP CORRUPTION\n");
-        writeText(fd, "  The heap has been corrupted. This usually indicates:\n");
-        writeText(fd, "  - Buffer overrun/underrun\n");
-        writeText(fd, "  - Double-free\n");
-        writeText(fd, "  - Use-after-free\n");
-        writeText(fd, "  - Mismatched allocation/deallocation\n");
+        head.add("Type: HEAP CORRUPTION\n");
+        head.add("  The heap has been corrupted. This usually indicates:\n");
+        head.add("  - Buffer overrun/underrun\n");
+        head.add("  - Double-free\n");
+        head.add("  - Use-after-free\n");
+        head.add("  - Mismatched allocation/deallocation\n");
         break;
-    default: writeFormatted(fd, "Type: UNKNOWN (0x%08lX)\n", static_cast<unsigned long>(info.code)); break;
+    default: head.add("Type: UNKNOWN (0x").addHex(info.code, 8).add(")\n"); break;
     }
-    writeText(fd, "\nStack Trace:\n");
+    head.add("\nStack Trace:\n");
+    head.writeTo(fd);
     oscrash::writeStackTrace(fd, info, 20);
     writeText(fd, "Events leading up to this error: see kesto.log\n");
     writeText(fd, "=== End of Exception Report ===\n\n");
@@ -103,29 +88,32 @@ void writeCrashLogLine(const oscrash::FaultInfo& info, const char* kind)
     if (fd < 0) return;
     char stamp[64];
     oscrash::formatLocalTime(stamp);
-    writeFormatted(fd, "[%s] %s: code=0x%08lX addr=0x%016llX\n", stamp, kind, static_cast<unsigned long>(info.code),
-                   pointerValue(info.address));
+    oscrash::RawText line;
+    line.add("[").add(stamp).add("] ").add(kind).add(": code=0x").addHex(info.code, 8);
+    line.add(" addr=0x").addHex(pointerValue(info.address), 16).add("\n");
+    line.writeTo(fd);
 }
 
 int handleGuardedException(const oscrash::FaultInfo& info, const char* siteName)
 {
     if (info.code == oscrash::kCodeHeapCorruption) {
         writeCrashLogLine(info, siteName);
-        writeFormatted(STDOUT_FILENO,
-                       "WARNING: Heap corruption detected in %s - logged and continuing. Run the AddressSanitizer "
-                       "build to find the code that caused it.\n",
-                       siteName);
+        oscrash::RawText()
+            .add("WARNING: Heap corruption detected in ").add(siteName)
+            .add(" - logged and continuing. Run the AddressSanitizer build to find the code that caused it.\n")
+            .writeTo(STDOUT_FILENO);
         return 1;
     }
     if (info.code == oscrash::kCodeBreakpoint) {
         writeCrashLogLine(info, siteName);
-        writeFormatted(STDOUT_FILENO, "WARNING: CRT debug break in %s - skipped\n", siteName);
+        oscrash::RawText().add("WARNING: CRT debug break in ").add(siteName).add(" - skipped\n").writeTo(STDOUT_FILENO);
         return 1;
     }
     writeCrashReport(info, siteName);
     if (info.code == oscrash::kCodeAccessViolation) {
-        writeFormatted(STDOUT_FILENO, "ERROR: Access violation in %s - full stack trace written to crash_log.txt\n",
-                       siteName);
+        oscrash::RawText()
+            .add("ERROR: Access violation in ").add(siteName).add(" - full stack trace written to crash_log.txt\n")
+            .writeTo(STDOUT_FILENO);
         return 1;
     }
     return 0;
@@ -134,14 +122,15 @@ int handleGuardedException(const oscrash::FaultInfo& info, const char* siteName)
 int onUnhandledException(const oscrash::FaultInfo& info)
 {
     writeCrashReport(info, "UNHANDLED");
-    writeFormatted(STDOUT_FILENO, "CRITICAL: Unhandled exception 0x%08lX - stack trace written to crash_log.txt\n",
-                   static_cast<unsigned long>(info.code));
-    char text[512];
-    snprintf(text, sizeof text,
-             "A critical error has occurred (0x%08lX).\n\nDetails have been logged to crash_log.txt and "
-             "kesto.log\n\nThe application will now terminate.",
-             static_cast<unsigned long>(info.code));
-    showErrorMessageBox("Critical Error", text);
+    oscrash::RawText()
+        .add("CRITICAL: Unhandled exception 0x").addHex(info.code, 8).add(" - stack trace written to crash_log.txt\n")
+        .writeTo(STDOUT_FILENO);
+    oscrash::RawText text;
+    text.add("A critical error has occurred (0x").addHex(info.code, 8)
+        .add(").\n\nDetails have been logged to crash_log.txt and kesto.log\n\nThe application will now terminate.");
+    // Shown by the crash helper once the report is over: this process may
+    // hold any lock, SDL's among them.
+    oscrash::requestCrashMessageBox("Critical Error", text.text);
     return 1;
 }
 
@@ -149,19 +138,24 @@ int onUnhandledException(const oscrash::FaultInfo& info)
 // only run on with corrupted state.
 static void onFault(const oscrash::FaultInfo& info)
 {
+    if (s_reporting.exchange(1) != 0) {
+        // Another thread is writing its report and will end the process.
+        struct timespec pause = {0, 100 * 1000 * 1000};
+        for (int i = 0; i < 100; ++i) nanosleep(&pause, nullptr);
+        oscrash::terminateProcess(128 + info.signal);
+    }
+    oscrash::beginCrashReport();
     const char* site = t_siteName;
     int exitCode = 128 + info.signal;
-    if (site) {
-        if (handleGuardedException(info, site) == 1) {
-            writeFormatted(STDOUT_FILENO, "[SDL] CRITICAL: Exception caught at %s top level - ending the program\n",
-                           site);
-            exitCode = 255;   // the game thread's result -1
-        } else {
-            onUnhandledException(info);
-        }
+    if (site && handleGuardedException(info, site) == 1) {
+        oscrash::RawText()
+            .add("[SDL] CRITICAL: Exception caught at ").add(site).add(" top level - ending the program\n")
+            .writeTo(STDOUT_FILENO);
+        exitCode = 255;   // the game thread's result -1
     } else {
         onUnhandledException(info);
     }
+    oscrash::endCrashReport();
     oscrash::terminateProcess(exitCode);
 }
 
@@ -175,14 +169,18 @@ void installCrashHandlers()
 {
     if (crashHandlersInstalled) return;
     crashHandlersInstalled = true;
-    bool registered = oscrash::installFaultHandlers(onFault);
 
     int fd = open(kCrashLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+    // The helper keeps the report's descriptor, to note a report it cut short.
+    oscrash::startCrashHelper(crashLogFd(), crashMessageBox);
+    bool registered = oscrash::installFaultHandlers(onFault);
+
+    fd = crashLogFd();
     if (fd < 0) return;
-    writeText(fd, "=== Application Started - Exception Handler Active ===\n");
-    writeFormatted(fd, "Continue on heap corruption: %s\n", "NO");
-    writeFormatted(fd, "Vectored Exception Handler: %s\n", registered ? "REGISTERED" : "FAILED");
-    writeText(fd, "\n");
-    close(fd);
-    crashLogFd();
+    oscrash::RawText head;
+    head.add("=== Application Started - Exception Handler Active ===\n");
+    head.add("Continue on heap corruption: NO\n");
+    head.add("Vectored Exception Handler: ").add(registered ? "REGISTERED" : "FAILED").add("\n\n");
+    head.writeTo(fd);
 }

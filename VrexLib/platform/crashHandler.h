@@ -13,7 +13,12 @@ extern bool crashHandlersInstalled;
 void setCrashSiteName(const char* siteName);
 
 // Installs the fault handlers once and empties "crash_log.txt" with its header.
+// Starts the crash helper process: call while the program has one thread.
 void installCrashHandlers();
+
+// How the crash helper shows the fatal fault's box (showErrorMessageBox);
+// set before installCrashHandlers. It runs in the helper process.
+extern oscrash::MessageBoxFunction crashMessageBox;
 
 // The game thread's guard: reports the fault with the site's name. Returns 1
 // when the site handles the fault, 0 when it goes on to onUnhandledException.

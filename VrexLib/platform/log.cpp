@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,13 +18,20 @@ void openLogFile()
     // rename() replaces an existing target; a missing log is fine.
     rename(kLogName, kPreviousLogName);
 
+    // A program started with a standard stream closed gets it on /dev/null
+    // first: the log must not take descriptor 1 or 2 itself and then be
+    // closed again as the copy's source below.
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(stream, F_GETFD) >= 0) continue;
+        int devNull = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (devNull >= 0 && devNull != stream) {
+            dup2(devNull, stream);
+            close(devNull);
+        }
+    }
+
     int fd = open(kLogName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
-
-    // A program started without standard streams gets them on /dev/null
-    // first, so that the descriptors below are the right ones.
-    if (fcntl(STDOUT_FILENO, F_GETFD) < 0) freopen("/dev/null", "w", stdout);
-    if (fcntl(STDERR_FILENO, F_GETFD) < 0) freopen("/dev/null", "w", stderr);
 
     fflush(stdout);
     fflush(stderr);

@@ -19,9 +19,11 @@
 #include "platform/config.h"
 #include "platform/crashHandler.h"
 #include "platform/hooks.h"
+#include "platform/imguiSdl.h"
 #include "platform/input.h"
 #include "platform/jobSystem.h"
 #include "platform/log.h"
+#include "platform/messageBox.h"
 #include "platform/osystem.h"
 #include "platform/renderer.h"
 #include "platform/window.h"
@@ -195,6 +197,8 @@ static int SDLCALL gameThreadStart(void*)
 
 static void endIfGameThreadEnded()
 {
+    // The game thread may be waiting for a message box only this thread can show.
+    serveMessageBoxRequests();
     if (!gameThreadEnded.load()) return;
     printf("[SDL] The game thread ended (result %d): closing the window\n", gameThreadResult);
     exitProgram(gameThreadResult);
@@ -256,6 +260,8 @@ void platformMain(int32_t argc, char** argv)
     detectGame();
 
     bgfx::renderFrame(-1);   // before init: makes this thread the render thread
+    snapshotWindowSize();    // the game thread's renderer starts at this size
+    setMessageBoxServer(true);
 
     SDL_Thread* thread = SDL_CreateThread(gameThreadStart, "VrexMainThread", nullptr);
     if (!thread) {
@@ -286,6 +292,10 @@ void platformMain(int32_t argc, char** argv)
             toggleFullscreen();
         }
         applyWindowAspect();
+        // What the game thread's frame reads of the window and of ImGui's
+        // SDL back end, taken here while it waits.
+        snapshotWindowSize();
+        serveImGuiSdlFrame();
         SDL_SignalSemaphore(frameGoSemaphore);
         renderUntilFrameDone();
         endIfGameThreadEnded();
@@ -302,5 +312,7 @@ int32_t guardedMain(int32_t argc, char** argv)
     } catch (...) {
         printf("CRITICAL: Unhandled unknown C++ exception on main thread\n");
     }
-    return -1;
+    // Like every other end: the game thread and the workers may still run,
+    // so returning from main (and its static destructors) is no way out.
+    exitProgram(-1);
 }

@@ -16,6 +16,8 @@ extern bool fullscreenRequest;
 extern uint64_t tickClockBase;
 extern bool tickClockStarted;
 
+// Runs platformMain; a thrown exception that escapes it is logged and ends
+// the process through exitProgram(-1). Never returns.
 int32_t guardedMain(int32_t argc, char** argv);
 [[noreturn]] void platformMain(int32_t argc, char** argv);
 int32_t gameThreadEntry();

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <imgui.h>
-#include <imgui_impl_sdl3.h>
 
 #include "platform/config.h"
 #include "platform/hooks.h"
 #include "platform/imguiBgfx.h"
+#include "platform/imguiSdl.h"
 #include "platform/input.h"
 #include "platform/platformMain.h"
 #include "platform/window.h"
@@ -83,8 +83,9 @@ bool initRenderer(int argc, char** argv)
     bgfxInit.platformData.nwh = mainWindow;
     bgfxInit.type = chooseRenderer(argc, argv);
 
-    int w = 0, h = 0;
-    if (mainWindow) SDL_GetWindowSizeInPixels(mainWindow, &w, &h);
+    // The main thread took the window's size before starting this thread.
+    const IntSize pixels = getWindowPixelSize();
+    const int w = pixels.width > 0 ? pixels.width : 0, h = pixels.height > 0 ? pixels.height : 0;
     bgfxInit.resolution.width = static_cast<uint32_t>(w);
     bgfxInit.resolution.height = static_cast<uint32_t>(h);
     bgfxInit.resolution.reset = gameConfig.vsync ? BGFX_RESET_VSYNC : BGFX_RESET_NONE;
@@ -104,14 +105,9 @@ bool initRenderer(int argc, char** argv)
     imguiBGFX_init(18.0f);
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
-    if (mainWindow) {
-        if (bgfx::getRendererType() == bgfx::RendererType::OpenGL)
-            ImGui_ImplSDL3_InitForOpenGL(mainWindow, SDL_GL_GetCurrentContext());
-        else
-            ImGui_ImplSDL3_InitForOther(mainWindow);
-        // processEvents feeds the gamepad (updateImGuiGamepadNav), not the back end.
-        ImGui_ImplSDL3_SetGamepadMode(ImGui_ImplSDL3_GamepadMode_Manual, nullptr, 0);
-    }
+    // ImGui's SDL back end creates cursors and reads the window: the main
+    // thread starts it at the next hand-off.
+    if (mainWindow) requestImGuiSdlBackend(bgfx::getRendererType() == bgfx::RendererType::OpenGL);
 
     backbufferSize = {w, h};
     computeGameViewport(w, h, gameViewport);
@@ -137,8 +133,9 @@ bool initRenderer(int argc, char** argv)
 
 void beginPlatformFrame()
 {
-    int w = 0, h = 0;
-    if (mainWindow) SDL_GetWindowSizeInPixels(mainWindow, &w, &h);
+    // Taken by the main thread in the hand-off this frame started from.
+    const IntSize pixels = getWindowPixelSize();
+    const int w = pixels.width, h = pixels.height;
     bool vsync = gameConfig.vsync;
     bool previousVsync = s_lastVsyncKnown ? lastVsync : vsync;
     lastVsync = vsync;
@@ -189,7 +186,7 @@ void beginPlatformFrame()
         io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     else
         io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
-    if (mainWindow) ImGui_ImplSDL3_NewFrame();
+    // ImGui's SDL back end ran its per-frame call on the main thread (serveImGuiSdlFrame).
     updateImGuiGamepadNav(openGamepad);
     imguiBGFX_beginFrame(backbufferSize.width, backbufferSize.height, kViewImGui);
 

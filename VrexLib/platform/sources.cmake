@@ -12,6 +12,7 @@ set(VREX_PLATFORM_SOURCES
   renderer.cpp
   window.cpp
   imguiBgfx.cpp
+  imguiSdl.cpp
   optionsStyle.cpp
   pendingServices.cpp
 )

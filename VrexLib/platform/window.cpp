@@ -16,6 +16,8 @@ bool windowIsFullscreen = false;
 int32_t lastAppliedAspect = -1;
 bool lastAppliedFullscreen = false;
 
+static IntSize s_windowPixelSize;
+
 bool pickIntegerScale(int32_t mode, int32_t aspect, int32_t width, int32_t height, IntSize& out)
 {
     if (mode == 0) return false;
@@ -102,6 +104,18 @@ bool windowToGameCoords(float windowX, float windowY, float& gameX, float& gameY
     gameX = (windowX - static_cast<float>(gameViewport.x)) * 320.0f / static_cast<float>(gameViewport.width);
     gameY = (windowY - static_cast<float>(gameViewport.y)) * 200.0f / static_cast<float>(gameViewport.height);
     return true;
+}
+
+IntSize getWindowPixelSize()
+{
+    return s_windowPixelSize;
+}
+
+void snapshotWindowSize()
+{
+    if (!mainWindow) return;
+    int w = 0, h = 0;
+    if (SDL_GetWindowSizeInPixels(mainWindow, &w, &h)) s_windowPixelSize = {w, h};
 }
 
 void toggleFullscreen()

@@ -36,6 +36,12 @@ GameViewport getGameViewport();
 // Window pixels to 320x200 game coordinates, not clamped; false without a viewport.
 bool windowToGameCoords(float windowX, float windowY, float& gameX, float& gameY);
 
+// The window's pixel size as the main thread last read it (-1, -1 before the
+// first read). The game thread reads this snapshot: SDL's window calls belong
+// to the main thread, which takes it while the game thread waits.
+IntSize getWindowPixelSize();
+void snapshotWindowSize();   // main thread, in the frame hand-off
+
 void toggleFullscreen();
 void applyWindowAspect();
 

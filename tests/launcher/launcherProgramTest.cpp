@@ -201,3 +201,17 @@ TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
     EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + appFolder.string() + "/\""),
               std::string::npos);
 }
+
+TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheScriptedDriver)
+{
+    // The variable's name is the driver's entry: a program that never reads it
+    // cannot be steered by a stray environment.
+    struct Case { const char* program; bool hasDriver; };
+    const Case cases[] = {{SHIPPED_LAUNCHER, false}, {LAUNCHER_PROGRAM, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string bytes = fx::readText(c.program);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find("LAUNCHER_TEST_SCRIPT") != std::string::npos, c.hasDriver);
+    }
+}

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <filesystem>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string runTool(const std::string& command)
 {
@@ -28,10 +35,13 @@ unsigned long long symbolOffset(const std::string& program, const std::string& s
 
 TEST(CrashHandler, FaultWritesReportWithStackWalkAndEnds)
 {
-    struct Case { const char* thread; const char* kind; int exitCode; const char* logLine; };
+    struct Case { const char* thread; const char* kind; int exitCode; const char* logLine; const char* box; };
     const Case cases[] = {
-        {"main", "UNHANDLED", 128 + 11, "CRITICAL: Unhandled exception 0xC0000005 - stack trace written to crash_log.txt\n"},
-        {"game", "VrexMainThread", 255, "ERROR: Access violation in VrexMainThread - full stack trace written to crash_log.txt\n"},
+        {"main", "UNHANDLED", 128 + 11, "CRITICAL: Unhandled exception 0xC0000005 - stack trace written to crash_log.txt\n",
+         "Critical Error\nA critical error has occurred (0xC0000005).\n\nDetails have been logged to crash_log.txt and "
+         "kesto.log\n\nThe application will now terminate."},
+        {"game", "VrexMainThread", 255, "ERROR: Access violation in VrexMainThread - full stack trace written to crash_log.txt\n",
+         nullptr},
     };
     std::string probe = fx::builtProgram("crashProbe");
     for (const Case& c : cases) {
@@ -45,6 +55,23 @@ TEST(CrashHandler, FaultWritesReportWithStackWalkAndEnds)
         std::string report = fx::readText(dir.path() / "crash_log.txt");
         EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
         EXPECT_EQ(log.find("probe survived"), std::string::npos);
+
+        // The box comes from the crash helper, another process, once the
+        // report is over (the helper may still be at it a moment after).
+        std::string box;
+        for (int i = 0; i < 100 && c.box && box.empty(); ++i) {
+            box = fx::readText(dir.path() / "crashBox.txt");
+            if (box.empty()) usleep(20 * 1000);
+        }
+        if (c.box) {
+            std::smatch pids;
+            ASSERT_TRUE(std::regex_search(log, pids, std::regex(R"(probe pid (\d+))")));
+            ASSERT_EQ(box.rfind("pid ", 0), 0u) << box;
+            EXPECT_NE(box.substr(4, box.find('\n') - 4), pids[1].str());
+            EXPECT_EQ(box.substr(box.find('\n') + 1), c.box);
+        } else {
+            EXPECT_FALSE(fs::exists(dir.path() / "crashBox.txt"));
+        }
         EXPECT_EQ(report.rfind("=== Application Started - Exception Handler Active ===\n"
                                "Continue on heap corruption: NO\n"
                                "Vectored Exception Handler: REGISTERED\n\n", 0), 0u) << report;
@@ -73,6 +100,72 @@ TEST(CrashHandler, FaultWritesReportWithStackWalkAndEnds)
         std::string resolved = runTool("addr2line -f -e " + probe + " " + address);
         EXPECT_EQ(resolved.substr(0, resolved.find('\n')), "crashProbeFault") << resolved;
     }
+}
+
+// The fault path takes no lock and needs no answer: with the allocator's
+// lock held by a parked thread, or a helper that cannot answer, the report is
+// still whole and the program ends well within 5 s.
+TEST(CrashHandler, ReportNeverWaitsOnLocksOrTheHelper)
+{
+    struct Case { const char* mode; const char* topFrame; };
+    const Case cases[] = {
+        {"mallocLock", R"(  \[0\] 0x[0-9A-F]{16} - crashProbeFault\+0x[0-9A-F]+ \([^)]*crashProbe.cpp:\d+\)\n)"},
+        // No names without the helper: the module and the offset in it.
+        {"stoppedHelper", R"(  \[0\] 0x[0-9A-F]{16} \((/[^)]*/crashProbe)\+0x([0-9A-F]+)\)\n)"},
+    };
+    std::string probe = fx::builtProgram("crashProbe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fx::DataFolder dir;
+        auto start = std::chrono::steady_clock::now();
+        int status = fx::runProgram({probe, c.mode}, dir.str());
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string log = fx::readText(dir.path() / "kesto.log");
+        std::smatch helper;
+        if (std::regex_search(log, helper, std::regex(R"(probe helper (\d+))"))) kill(std::stoi(helper[1].str()), SIGKILL);
+
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + 11);
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_NE(log.find("CRITICAL: Unhandled exception 0xC0000005 - stack trace written to crash_log.txt\n"),
+                  std::string::npos) << log;
+        std::string report = fx::readText(dir.path() / "crash_log.txt");
+        EXPECT_NE(report.find("\n=== UNHANDLED EXCEPTION: "), std::string::npos) << report;
+        EXPECT_NE(report.find("Events leading up to this error: see kesto.log\n=== End of Exception Report ===\n"),
+                  std::string::npos) << report;
+        std::smatch top;
+        ASSERT_TRUE(std::regex_search(report, top, std::regex(c.topFrame))) << report;
+        if (top.size() > 2) {
+            EXPECT_EQ(top[1].str(), probe);
+            unsigned long long offset = std::stoull(top[2].str(), nullptr, 16);
+            // Inside the faulting function: nm gives its start and size.
+            std::string symbol = runTool("nm -S " + probe + " | grep ' crashProbeFault$'");
+            ASSERT_FALSE(symbol.empty());
+            std::istringstream fields(symbol);
+            std::string start, size;
+            fields >> start >> size;
+            unsigned long long function = std::stoull(start, nullptr, 16);
+            EXPECT_GE(offset, function);
+            EXPECT_LT(offset, function + std::stoull(size, nullptr, 16));
+        }
+    }
+}
+
+// A report that does not finish (the fault path blocked for good) is ended
+// by the crash helper, which notes it in the report.
+TEST(CrashHandler, HelperEndsAReportThatDoesNotFinish)
+{
+    fx::DataFolder dir;
+    auto start = std::chrono::steady_clock::now();
+    int status = fx::runProgram({fx::builtProgram("crashProbe"), "stuckReport"}, dir.str());
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_GT(seconds, 4.0);
+    EXPECT_LT(seconds, 6.0);
+    EXPECT_NE(fx::readText(dir.path() / "crash_log.txt")
+                  .find("Report cut short: the program did not finish it in time and was ended\n"),
+              std::string::npos);
 }
 
 } // namespace

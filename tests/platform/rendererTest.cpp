@@ -13,6 +13,7 @@
 #include "image.h"
 #include "platform/config.h"
 #include "platform/imguiBgfx.h"
+#include "platform/imguiSdl.h"
 #include "platform/platformMain.h"
 #include "platform/window.h"
 #include "platform/hooks.h"
@@ -90,12 +91,12 @@ protected:
         mainWindow = renderer.window();
         gameConfig = GameConfig{};
         imguiBGFX_init(18.0f);
-        ImGui_ImplSDL3_InitForOther(mainWindow);
+        requestImGuiSdlBackend(false);
         bgfx::noop::takeEvents();
     }
     void TearDown() override
     {
-        ImGui_ImplSDL3_Shutdown();
+        stopImGuiSdlBackend();
         ImGui::DestroyContext();
         mainWindow = nullptr;
         gameConfig = GameConfig{};
@@ -103,6 +104,9 @@ protected:
 
     std::vector<bgfx::noop::Event> runFrame()
     {
+        // The main thread's share of the hand-off, then the game thread's frame.
+        snapshotWindowSize();
+        serveImGuiSdlFrame();
         beginPlatformFrame();
         beginRenderFrame();
         composeUiLayer();
@@ -180,6 +184,7 @@ TEST(RendererStart, StartsGlLogsWhatWasAskedAndRunsAFrame)
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
     mainWindow = SDL_CreateWindow("test", 800, 500, static_cast<SDL_WindowFlags>(mainWindowFlags()));
     ASSERT_NE(mainWindow, nullptr);
+    snapshotWindowSize();
     gameConfig = GameConfig{};
     gameConfig.frameLimit = 0;
     bool uiInitRan = false;
@@ -211,6 +216,8 @@ TEST(RendererStart, StartsGlLogsWhatWasAskedAndRunsAFrame)
     suspendScreenEffects(false);
     EXPECT_EQ(screenEffects->suspendCount, 0);
 
+    // ImGui's SDL back end is left to the main thread's next hand-off.
+    EXPECT_FALSE(imguiSdlBackendStarted());
     // A background of two palette colours, left half and right half: each
     // frame draws it into the scene target, read back after the frames.
     palette[3 * 7 + 0] = 200, palette[3 * 7 + 1] = 40, palette[3 * 7 + 2] = 10;
@@ -221,6 +228,9 @@ TEST(RendererStart, StartsGlLogsWhatWasAskedAndRunsAFrame)
         picture[i] = i % 320 < 160 ? 7 : 9;
     osystem_copyToBackground(picture, 0, 0, 320, 200);
     for (int i = 0; i < 3; ++i) {
+        snapshotWindowSize();
+        serveImGuiSdlFrame();
+        EXPECT_TRUE(imguiSdlBackendStarted());
         beginPlatformFrame();
         beginRenderFrame();
         composeUiLayer();
@@ -240,7 +250,7 @@ TEST(RendererStart, StartsGlLogsWhatWasAskedAndRunsAFrame)
     }
 
     platformHooks.uiInit = nullptr;
-    ImGui_ImplSDL3_Shutdown();
+    stopImGuiSdlBackend();
     ImGui::DestroyContext();
     bgfx::shutdown();
     SDL_DestroyWindow(mainWindow);

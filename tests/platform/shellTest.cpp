@@ -18,7 +18,7 @@ struct ProbeRun {
     std::string log;
 };
 
-pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames)
+pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames, bool closeStandardStreams = false)
 {
     std::string probe = fx::builtProgram("shellProbe");
     // The engine recognises and loads a game before its game body runs.
@@ -29,6 +29,10 @@ pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames)
         if (chdir(dir.str().c_str()) != 0) _exit(126);
         setenv("PROBE_MODE", mode, 1);
         setenv("PROBE_FRAMES", std::to_string(frames).c_str(), 1);
+        if (closeStandardStreams) {
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        }
         execl(probe.c_str(), probe.c_str(), "--data", dir.str().c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -78,6 +82,7 @@ TEST(Shell, GameThreadResultBecomesExitCode)
     const Case cases[] = {
         {"return", 0, "[SDL] The game thread ended (result 0): closing the window\n"},
         {"throw", 255, "[SDL] CRITICAL: Unhandled C++ exception on game thread: probe failure\n"},
+        {"mainThrow", 255, "CRITICAL: Unhandled C++ exception on main thread: probe failure on the main thread\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -86,7 +91,22 @@ TEST(Shell, GameThreadResultBecomesExitCode)
         ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
         EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << run.log;
         EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
+        // Every end goes through exitProgram: no exit-time destructors while
+        // other threads may still use what they free.
+        EXPECT_EQ(run.log.find("static destructor ran"), std::string::npos) << run.log;
     }
+}
+
+TEST(Shell, LogsToTheFileWhenStartedWithoutStandardStreams)
+{
+    fx::DataFolder dir;
+    ProbeRun run = waitProbe(dir, startProbe(dir, "return", 2, true));
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
+    EXPECT_EQ(run.log.rfind("=== Kesto log started ", 0), 0u) << run.log;
+    for (const char* line : {"[SDL] Log file: kesto.log (previous session: kesto.prev.log)\n",
+                             "[MAIN] probe: 2 frames", "[SDL] The game thread ended (result 0): closing the window\n"})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
 }
 
 TEST(Shell, SecondStartKeepsThePreviousLog)

@@ -220,6 +220,7 @@ protected:
     {
         ASSERT_TRUE(renderer.ok());
         mainWindow = renderer.window();
+        snapshotWindowSize();   // the main thread's share: the frame start reads this size
         gameConfig = GameConfig{};
         imguiBGFX_init(18.0f);
         ImGui_ImplSDL3_InitForOther(mainWindow);

@@ -1,18 +1,16 @@
 #include "os/crash.h"
 
+#include "os/posix/crashHelper.h"
+
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
-#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -88,71 +86,6 @@ void onSignal(int sig, siginfo_t* si, void* context)
     terminateProcess(128 + sig);
 }
 
-size_t copyString(char* out, size_t cap, const char* s)
-{
-    size_t n = 0;
-    while (s && s[n] && n + 1 < cap) { out[n] = s[n]; ++n; }
-    out[n] = 0;
-    return n;
-}
-
-// Runs addr2line for one address; fills the function name and "file:line".
-bool lookUpLine(const char* module, uintptr_t address, char* function, size_t functionCap,
-                char* where, size_t whereCap)
-{
-    static const char* const kTool = "/usr/bin/addr2line";
-    if (access(kTool, X_OK) != 0) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    char hex[32];
-    snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(address));
-    pid_t pid = fork();
-    if (pid < 0) { close(fds[0]); close(fds[1]); return false; }
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) dup2(devNull, 2);
-        close(fds[0]);
-        char* const argv[] = {const_cast<char*>("addr2line"), const_cast<char*>("-f"), const_cast<char*>("-C"),
-                              const_cast<char*>("-e"), const_cast<char*>(module), hex, nullptr};
-        char* const envp[] = {nullptr};
-        execve(kTool, argv, envp);
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[4096];
-    size_t used = 0;
-    for (;;) {
-        ssize_t r = read(fds[0], buf + used, sizeof buf - 1 - used);
-        if (r > 0) { used += static_cast<size_t>(r); if (used >= sizeof buf - 1) break; continue; }
-        if (r < 0 && errno == EINTR) continue;
-        break;
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    buf[used] = 0;
-    char* newline = strchr(buf, '\n');
-    if (!newline) return false;
-    *newline = 0;
-    char* second = newline + 1;
-    if (char* end = strchr(second, '\n')) *end = 0;
-    if (char* disc = strstr(second, " (discriminator")) *disc = 0;
-    copyString(function, functionCap, buf);
-    copyString(where, whereCap, second);
-    return true;
-}
-
-void writeAll(int fd, const char* text, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, text, n);
-        if (w < 0) { if (errno == EINTR) continue; return; }
-        text += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
 } // namespace
 
 bool installFaultHandlers(FaultHandler handler)
@@ -191,59 +124,177 @@ void prepareThread()
         munmap(mem, kAltStackSize);
 }
 
-void writeStackTrace(int fd, const FaultInfo& info, int maxFrames)
+// --- Raw text ---
+
+RawText& RawText::add(const char* s)
 {
-    void* frames[64];
-    int count = backtrace(frames, 64);
+    while (s && *s && length + 1 < sizeof text) text[length++] = *s++;
+    text[length] = 0;
+    return *this;
+}
+
+RawText& RawText::addHex(uint64_t value, int minDigits)
+{
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value != 0 && n < 16);
+    while (n < minDigits && n < 16) digits[n++] = '0';
+    while (n > 0 && length + 1 < sizeof text) text[length++] = digits[--n];
+    text[length] = 0;
+    return *this;
+}
+
+RawText& RawText::addDecimal(long long value)
+{
+    char digits[24];
+    int n = 0;
+    unsigned long long v = value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (value < 0) digits[n++] = '-';
+    while (n > 0 && length + 1 < sizeof text) text[length++] = digits[--n];
+    text[length] = 0;
+    return *this;
+}
+
+void RawText::writeTo(int fd) const
+{
+    writeAll(fd, text, length);
+}
+
+void writeAll(int fd, const char* text, size_t length)
+{
+    while (length > 0) {
+        ssize_t w = write(fd, text, length);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        text += w;
+        length -= static_cast<size_t>(w);
+    }
+}
+
+// --- Stack walk ---
+
+namespace {
+
+// Only one thread writes a report (the others wait for the process to end),
+// so the walk's buffers need not live on the small signal stack.
+RawFrame s_frames[kMaxFrames];
+char s_mapsChunk[8192];
+char s_namedLines[32768];
+
+uint64_t parseHex(const char*& p, const char* end)
+{
+    uint64_t v = 0;
+    for (; p < end; ++p) {
+        char c = *p;
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) break;
+        v = v << 4 | static_cast<uint64_t>(d);
+    }
+    return v;
+}
+
+void skipField(const char*& p, const char* end)
+{
+    while (p < end && *p == ' ') ++p;
+    while (p < end && *p != ' ') ++p;
+}
+
+// One line of /proc/self/maps: "start-end perms offset dev inode   path".
+// Gives each frame inside the mapping its module and base.
+void matchMapsLine(const char* p, const char* end, RawFrame* frames, int count)
+{
+    uint64_t start = parseHex(p, end);
+    if (p < end && *p == '-') ++p;
+    uint64_t stop = parseHex(p, end);
+    skipField(p, end);   // perms
+    while (p < end && *p == ' ') ++p;
+    uint64_t offset = parseHex(p, end);
+    skipField(p, end);   // device
+    skipField(p, end);   // inode
+    while (p < end && *p == ' ') ++p;
+    if (p >= end || *p != '/') return;   // anonymous, [stack], [vdso]
+    for (int i = 0; i < count; ++i) {
+        RawFrame& f = frames[i];
+        if (f.module[0] || f.lookup < start || f.lookup >= stop) continue;
+        f.base = start - offset;
+        size_t n = 0;
+        for (const char* q = p; q < end && n + 1 < sizeof f.module; ++q) f.module[n++] = *q;
+        f.module[n] = 0;
+    }
+}
+
+void findModules(RawFrame* frames, int count)
+{
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    size_t used = 0;
+    for (;;) {
+        ssize_t r = read(fd, s_mapsChunk + used, sizeof s_mapsChunk - used);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        used += static_cast<size_t>(r);
+        size_t lineStart = 0;
+        for (size_t i = 0; i < used; ++i) {
+            if (s_mapsChunk[i] != '\n') continue;
+            matchMapsLine(s_mapsChunk + lineStart, s_mapsChunk + i, frames, count);
+            lineStart = i + 1;
+        }
+        // A line longer than the chunk is dropped; keep the unfinished tail.
+        if (lineStart == 0 && used == sizeof s_mapsChunk) lineStart = used;
+        memmove(s_mapsChunk, s_mapsChunk + lineStart, used - lineStart);
+        used -= lineStart;
+    }
+    close(fd);
+}
+
+int captureFrames(const FaultInfo& info, RawFrame* out, int maxFrames)
+{
+    void* frames[kMaxFrames];
+    int count = backtrace(frames, kMaxFrames);
     uintptr_t pc = reinterpret_cast<uintptr_t>(info.address);
     // Skip this handler's own frames: start at the faulting instruction.
     int first = -1;
     for (int i = 0; i < count; ++i)
         if (reinterpret_cast<uintptr_t>(frames[i]) == pc) { first = i; break; }
-    void* walk[64];
     int n = 0;
-    if (first < 0) {
-        if (pc) walk[n++] = reinterpret_cast<void*>(pc);
-        for (int i = 0; i < count && n < 64; ++i) walk[n++] = frames[i];
-    } else {
-        for (int i = first; i < count; ++i) walk[n++] = frames[i];
-    }
-    if (n > maxFrames) n = maxFrames;
-
+    if (first < 0 && pc) out[n++].address = pc;
+    for (int i = first < 0 ? 0 : first; i < count && n < maxFrames; ++i)
+        out[n++].address = reinterpret_cast<uintptr_t>(frames[i]);
     for (int i = 0; i < n; ++i) {
-        uintptr_t address = reinterpret_cast<uintptr_t>(walk[i]);
-        char line[1024];
-        int len = snprintf(line, sizeof line, "  [%d] 0x%016llX", i, static_cast<unsigned long long>(address));
-        Dl_info dl {};
-        bool haveModule = dladdr(walk[i], &dl) != 0 && dl.dli_fname;
-        char function[512] = "";
-        char where[512] = "";
-        if (haveModule) {
-            // Return addresses point after the call: look up the call itself.
-            uintptr_t lookup = i == 0 ? address : address - 1;
-            auto* header = static_cast<const Elf64_Ehdr*>(dl.dli_fbase);
-            if (header && header->e_type == ET_DYN) lookup -= reinterpret_cast<uintptr_t>(dl.dli_fbase);
-            const char* module = dl.dli_fname;
-            char self[512];
-            if (module[0] != '/') {
-                ssize_t r = readlink("/proc/self/exe", self, sizeof self - 1);
-                if (r > 0) { self[r] = 0; module = self; }
-            }
-            lookUpLine(module, lookup, function, sizeof function, where, sizeof where);
-        }
-        const char* name = function[0] && strcmp(function, "??") != 0 ? function : (haveModule ? dl.dli_sname : nullptr);
-        if (name && len < static_cast<int>(sizeof line)) {
-            if (dl.dli_saddr)
-                len += snprintf(line + len, sizeof line - len, " - %s+0x%llX", name,
-                                static_cast<unsigned long long>(address - reinterpret_cast<uintptr_t>(dl.dli_saddr)));
-            else
-                len += snprintf(line + len, sizeof line - len, " - %s", name);
-        }
-        if (where[0] && where[0] != '?' && where[0] != ':' && len < static_cast<int>(sizeof line))
-            len += snprintf(line + len, sizeof line - len, " (%s)", where);
-        if (len >= static_cast<int>(sizeof line) - 1) len = sizeof line - 2;
-        line[len++] = '\n';
-        writeAll(fd, line, static_cast<size_t>(len));
+        // Return addresses point after the call: look up the call itself.
+        out[i].lookup = i == 0 ? out[i].address : out[i].address - 1;
+        out[i].base = 0;
+        out[i].module[0] = 0;
+    }
+    findModules(out, n);
+    return n;
+}
+
+} // namespace
+
+void writeStackTrace(int fd, const FaultInfo& info, int maxFrames)
+{
+    if (maxFrames > kMaxFrames) maxFrames = kMaxFrames;
+    int count = captureFrames(info, s_frames, maxFrames);
+    long named = askHelperForNames(s_frames, count, s_namedLines, sizeof s_namedLines, kSymbolWaitMs);
+    if (named >= 0) {
+        writeAll(fd, s_namedLines, static_cast<size_t>(named));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const RawFrame& f = s_frames[i];
+        RawText line;
+        line.add("  [").addDecimal(i).add("] 0x").addHex(f.address, 16);
+        if (f.module[0]) line.add(" (").add(f.module).add("+0x").addHex(f.address - f.base, 1).add(")");
+        line.add("\n");
+        line.writeTo(fd);
     }
 }
 
@@ -270,8 +321,17 @@ void formatLocalTime(char out[64])
     long long day = doy - (153 * mp + 2) / 5 + 1;
     long long month = mp < 10 ? mp + 3 : mp - 9;
     if (month <= 2) ++year;
-    snprintf(out, 64, "%s %s %2lld %02lld:%02lld:%02lld %lld", kDays[weekday], kMonths[month - 1], day,
-             rem / 3600, (rem / 60) % 60, rem % 60, year);
+    auto twoDigits = [](RawText& s, long long v) { s.addDecimal(v / 10).addDecimal(v % 10); };
+    RawText s;
+    s.add(kDays[weekday]).add(" ").add(kMonths[month - 1]).add(day < 10 ? "  " : " ").addDecimal(day).add(" ");
+    twoDigits(s, rem / 3600);
+    s.add(":");
+    twoDigits(s, (rem / 60) % 60);
+    s.add(":");
+    twoDigits(s, rem % 60);
+    s.add(" ").addDecimal(year);
+    memcpy(out, s.text, s.length + 1 < 64 ? s.length + 1 : 64);
+    out[63] = 0;
 }
 
 void terminateProcess(int code)

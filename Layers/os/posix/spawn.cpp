@@ -30,7 +30,9 @@ int spawnDetached(const std::string& program, const std::vector<std::string>& ar
     sigemptyset(&none);
     if (!error) error = posix_spawnattr_setsigdefault(&attr, &all);
     if (!error) error = posix_spawnattr_setsigmask(&attr, &none);
-    if (!error) error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A session of its own: closing the terminal the launcher was started
+    // from (its hang-up) does not reach the game.
+    if (!error) error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     pid_t pid = 0;
     if (!error) error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);

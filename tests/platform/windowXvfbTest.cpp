@@ -1,0 +1,122 @@
+// The engine shell in a real X window while the window is resized and the
+// mouse moves over it (injected with xdotool): every SDL window, mouse and
+// cursor call, ImGui's SDL back end's among them, must run on the main
+// thread, which test builds check at each call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "games.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Xvfb on a display of its own; other runs may start servers at the same
+// time, so a clash moves on to another number.
+pid_t startXvfb(int& display)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        display = 100 + (getpid() * 11 + attempt * 97) % 90;
+        std::string name = ":" + std::to_string(display);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        for (int wait = 0; wait < 100; ++wait) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) break;   // it gave up on this display
+            if (fs::exists(socket)) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return -1;
+}
+
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+bool waitForLine(const fs::path& log, const std::string& line)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (fx::readText(log).find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    int display = -1;
+    pid_t xvfb = startXvfb(display);
+    ASSERT_GT(xvfb, 0);
+    const std::string displayName = ":" + std::to_string(display);
+
+    fx::DataFolder dir;
+    fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});   // logs stay in this folder
+    const fs::path log = dir.path() / "kesto.log";
+    const std::string probe = fx::builtProgram("shellProbe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.str().c_str()) != 0) _exit(126);
+        setenv("DISPLAY", displayName.c_str(), 1);
+        setenv("SDL_VIDEO_DRIVER", "x11", 1);
+        setenv("VREX_NO_MESSAGE_BOX", "1", 1);
+        setenv("PROBE_MODE", "frames", 1);
+        setenv("PROBE_FRAMES", "20", 1);
+        execl(probe.c_str(), probe.c_str(), "--data", dir.str().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(waitForLine(log, "[MAIN] probe: 20 frames")) << fx::readText(log);
+
+    const std::string xdotool = "DISPLAY=" + displayName + " timeout 10 /usr/bin/xdotool ";
+    std::string window = commandOutput(xdotool + "search --sync --pid " + std::to_string(pid));
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty());
+    const int sizes[][2] = {{900, 600}, {640, 400}, {1200, 750}};
+    for (const auto& size : sizes) {
+        commandOutput(xdotool + "windowsize " + window + " " + std::to_string(size[0]) + " " + std::to_string(size[1]));
+        for (int step = 0; step < 5; ++step)
+            commandOutput(xdotool + "mousemove --window " + window + " " + std::to_string(40 + step * 90) + " " +
+                          std::to_string(30 + step * 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    // The X server took the last size, so the frames above ran through resizes.
+    EXPECT_NE(commandOutput(xdotool + "getwindowgeometry " + window).find("Geometry: 1200x750"), std::string::npos);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+
+    const std::string text = fx::readText(log);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(text.find("called off the main thread"), std::string::npos) << text;
+    EXPECT_NE(text.find("[BGFX] BGFX initialized successfully with renderer: OpenGL\n"), std::string::npos) << text;
+}
+
+} // namespace
