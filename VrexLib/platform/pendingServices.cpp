@@ -37,7 +37,6 @@
 #include "world/mainLoop.h"
 #include "world/objects.h"
 #include "world/startSequences.h"
-#include "world/thirdGame.h"
 
 // --- Touch controls ---
 void updateTouchControls(bool) {}
@@ -84,7 +83,6 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 // --- Render: scene services ---
 // What the scene drawing calls of the screens, the special objects and the
 // floor animations until they land.
-bool isActorHiddenByFix(const Actor&) { return false; }
 void drawSpecialObject(int32_t)
 {
     bodyScreenBox.xMin = 320;
@@ -103,12 +101,6 @@ void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
-void showMap() { printf("[STANDIN] showMap()\n"); }
-
-// --- World: third-game rules ---
-void setFixedColors(uint8_t*) {}
-void applyDifficultyToHeroLife() {}
-int32_t scaleDamageByDifficulty(const Actor*, int32_t force) { return force; }
 
 // --- World: inventory ---
 int16_t currentInventory = 0;
@@ -119,9 +111,6 @@ int16_t inventoryAllowed = 1;
 int32_t inventoryObjectView[4] = {0, 0, 0, 0};
 int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
 void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject: object %d, mode %d\n", object, mode); }
-
-// --- World: actor actions ---
-int32_t getFixedActorBeta(const Actor* actor) { return actor ? actor->BETA : 0; }
 
 // --- World: documents and inventory screens ---
 int32_t readerFramed = 1;

@@ -28,6 +28,7 @@
 #include "render/frame.h"
 #include "world/gameFlow.h"
 #include "world/mainLoop.h"
+#include "world/objectFixes.h"
 
 int launchArgc = 0;
 char** launchArgv = nullptr;
@@ -81,6 +82,7 @@ void installUiHooks()
 {
     // The options windows, fonts and picture hooks install themselves here
     // once they exist; until then every UI slot stays empty.
+    selectObjectFixes();
 }
 
 // --- Frame hand-off (game thread) ---

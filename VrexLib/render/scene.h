@@ -9,6 +9,7 @@
 #include "world/floor.h"
 #include "world/messages.h"
 #include "world/screenKit.h"
+#include "world/thirdGame.h"
 
 struct Actor;
 struct Body;
@@ -48,7 +49,6 @@ bool isInsideMaskZone(const Actor& actor, const ZoneRect& zone);
 std::vector<std::vector<ZoneRect>> getViewMaskZones(int32_t viewIndex);
 
 // --- Services of other areas drawScene calls (stand-ins until they land) ---
-bool isActorHiddenByFix(const Actor& actor);
 void drawSpecialObject(int32_t actorSlot);   // leaves its extent in bodyScreenBox
 // Floor animations of the current camera (2D animation sets).
 struct FloorAnimSlot {

@@ -18,4 +18,6 @@ set(VREX_WORLD_SOURCES
   foundLife.cpp
   screenKit.cpp
   messages.cpp
+  thirdGame.cpp
+  objectFixes.cpp
 )
