@@ -163,9 +163,13 @@ int32_t mapStartFrame()
     JoyD = 0;
     return 1;
 }
+fx::Image s_firstArrow;   // the screen when the arrow first shows
 void mapEndFrame()
 {
-    if (documentShown) s_arrowShown.push_back(uiLayer[s_tipY * 320 + s_tipX] != 0);
+    if (!documentShown) return;
+    const bool shown = uiLayer[s_tipY * 320 + s_tipX] != 0;
+    if (shown && s_firstArrow.rgba.empty()) s_firstArrow = fx::expandScreen(backgroundCopy, uiLayer, currentPalette);
+    s_arrowShown.push_back(shown);
 }
 
 class Map : public ThirdGame {
@@ -181,6 +185,7 @@ protected:
         s_script.clear();
         s_frame = 0;
         s_arrowShown.clear();
+        s_firstArrow = fx::Image{};
         key = Click = JoyD = 0;
         setTimer(1000);
     }
@@ -220,6 +225,9 @@ TEST_F(Map, WithAnArrowItBlinksAndClosesAfter600Ticks)
     // Frames of the closing fade after the loop's last frame (tick 600).
     const size_t closing = framesAfter(first + changes.back()) - 1;
 
+    // The map picture in its palette with the arrow, checked by eye once.
+    const std::string golden = fx::checkScreenGolden(VREX_GOLDEN_DIR, "mapArrow", s_firstArrow);
+    EXPECT_TRUE(golden.empty() || golden.rfind("wrote", 0) == 0) << golden;
     // The map picture and its palette are shown.
     EXPECT_EQ(backgroundCopy[5 * 320 + 77], 77);
     EXPECT_EQ(currentPalette[3 * 200], (200 & 63) * 255 / 63);
