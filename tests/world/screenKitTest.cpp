@@ -135,6 +135,23 @@ TEST_F(ScreenKit, SpriteFrameOfTheSecondGameAndQuenmar)
     }
 }
 
+TEST_F(ScreenKit, AnEdgeSpriteWithoutWidthLeavesItsEdgeEmpty)
+{
+    // Sprite 4 (top edge) 0 pixels wide and sprite 6 (left edge) 0 high: the
+    // runs stepping by them would never end.
+    fx::Bytes sprites = fx::makeSpriteSet({{10, 10, {}, 0x50}, {10, 10, {}, 0x51}, {10, 10, {}, 0x52},
+                                           {10, 10, {}, 0x53}, {0, 4, {}, 0x54}, {6, 4, {}, 0x55},
+                                           {3, 0, {}, 0x56}, {3, 7, {}, 0x57}});
+    fx::installFrameSprites(sprites);
+    gameId = 2;
+    drawFramedBox(160, 100, 60, 40);
+    EXPECT_EQ(at(130, 80), 0x50);
+    EXPECT_EQ(at(141, 80), 0);      // no top edge
+    EXPECT_EQ(at(141, 116), 0);     // nor bottom, which steps with it
+    EXPECT_EQ(at(188, 91), 0);      // nor the right side, which steps with the left
+    EXPECT_EQ(at(189, 119), 0x53);
+}
+
 TEST_F(ScreenKit, SpriteBlitsByGame)
 {
     // Sprite 0: 3 x 2 of colours 0 (left) and 9; sprite 1: 2 x 2 of 7.
