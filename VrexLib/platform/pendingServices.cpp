@@ -19,8 +19,6 @@
 #include "platform/renderer.h"
 #include "platform/touchControls.h"
 #include "platform/window.h"
-#include "render/draw2d.h"
-#include "render/font.h"
 #include "render/frame.h"
 #include "render/rotate.h"
 #include "render/scene.h"
@@ -37,10 +35,8 @@
 #include "world/floor.h"
 #include "world/inventory.h"
 #include "world/mainLoop.h"
-#include "world/messages.h"
 #include "world/objects.h"
 #include "world/startSequences.h"
-#include "world/thirdGame.h"
 
 // --- Touch controls ---
 void updateTouchControls(bool) {}
@@ -52,18 +48,6 @@ bool getTouchButton(int32_t) { return false; }
 
 // --- Frame renderer: batches, glass, snapshot ---
 bool inMainLoop = false;
-
-// --- Render services ---
-uint8_t* copySource = nullptr;
-uint8_t* copyTarget = nullptr;
-void setScreenBuffers(uint8_t* source, uint8_t* target)
-{
-    copySource = source;
-    copyTarget = target;
-}
-void setFont(const char*, int32_t) {}
-void setFontSpacing(int16_t, int16_t) {}
-int32_t getTextWidth(const char*) { return 0; }
 
 // --- World: title, menus and loading saves ---
 // The menu starts one new game, then quits, so a flow run on a data folder ends.
@@ -99,8 +83,6 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 // --- Render: scene services ---
 // What the scene drawing calls of the screens, the special objects and the
 // floor animations until they land.
-void drawMessages() {}
-bool isActorHiddenByFix(const Actor&) { return false; }
 void drawSpecialObject(int32_t)
 {
     bodyScreenBox.xMin = 320;
@@ -119,32 +101,6 @@ void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
-void showMap() { printf("[STANDIN] showMap()\n"); }
-
-// --- World: third-game rules ---
-void setFixedColors(uint8_t*) {}
-void applyDifficultyToHeroLife() {}
-int32_t scaleDamageByDifficulty(const Actor*, int32_t force) { return force; }
-
-// --- World: 2D screen kit ---
-int32_t textLineHeight = 16;
-void setClipRect(int32_t, int32_t, int32_t, int32_t) {}
-void drawFramedBox(int32_t centreX, int32_t centreY, int32_t width, int32_t height)
-{
-    printf("[STANDIN] drawFramedBox(%d, %d, %d, %d)\n", centreX, centreY, width, height);
-}
-void drawSpriteTransparent(int32_t x, int32_t y, int32_t n, const char* set)
-{
-    printf("[STANDIN] drawSpriteTransparent(%d, %d, %d, %s)\n", x, y, n, set ? "set" : "null");
-}
-void drawText(int32_t x, int32_t y, uint8_t*, const char* text)
-{
-    printf("[STANDIN] drawText(%d, %d, %s)\n", x, y, text);
-}
-
-// --- World: messages ---
-MessageSlot messageSlots[kMessageSlotCount];
-void postMessage(int32_t) {}
 
 // --- World: inventory ---
 int16_t currentInventory = 0;
@@ -155,9 +111,6 @@ int16_t inventoryAllowed = 1;
 int32_t inventoryObjectView[4] = {0, 0, 0, 0};
 int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
 void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject: object %d, mode %d\n", object, mode); }
-
-// --- World: actor actions ---
-int32_t getFixedActorBeta(const Actor* actor) { return actor ? actor->BETA : 0; }
 
 // --- World: documents and inventory screens ---
 int32_t readerFramed = 1;

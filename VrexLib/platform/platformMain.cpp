@@ -30,6 +30,7 @@
 #include "render/frame.h"
 #include "world/gameFlow.h"
 #include "world/mainLoop.h"
+#include "world/objectFixes.h"
 
 int launchArgc = 0;
 char** launchArgv = nullptr;
@@ -83,6 +84,7 @@ void installUiHooks()
 {
     // The options windows, fonts and picture hooks install themselves here
     // once they exist; until then every UI slot stays empty.
+    selectObjectFixes();
 }
 
 // --- Frame hand-off (game thread) ---

@@ -16,4 +16,8 @@ set(VREX_WORLD_SOURCES
   actorActions.cpp
   startSequences.cpp
   foundLife.cpp
+  screenKit.cpp
+  messages.cpp
+  thirdGame.cpp
+  objectFixes.cpp
 )
