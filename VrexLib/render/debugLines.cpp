@@ -1,7 +1,9 @@
 // Line and pixel drawing into the caller's 320x200 byte buffer (game thread).
 #include "render/debugLines.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "render/services.h"
 
@@ -15,9 +17,16 @@ void plotDebugPixel(int32_t x, int32_t y, uint8_t colour)
     if (maskDrawTarget && x >= 0 && x < kWidth && y >= 0 && y < kHeight) maskDrawTarget[y * kWidth + x] = colour;
 }
 
+// Clamped to the row first: the ends may come from data and lie far outside.
 void drawDebugHLine(int32_t x1, int32_t x2, int32_t y, uint8_t colour)
 {
-    for (int32_t x = x1; x <= x2; ++x) plotDebugPixel(x, y, colour);
+    if (!maskDrawTarget || y < 0 || y >= kHeight)
+        return;
+    x1 = std::max(x1, int32_t(0));
+    x2 = std::min(x2, kWidth - 1);
+    if (x2 < x1)
+        return;
+    memset(maskDrawTarget + y * kWidth + x1, colour, size_t(x2 - x1 + 1));
 }
 
 void swapInts(int32_t* a, int32_t* b)

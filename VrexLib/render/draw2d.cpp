@@ -1,6 +1,7 @@
 // Rectangles, the rectangle-copy buffers, the entry byte counts and the
 // scan-line polygon filler of the mask drawing.
 #include "render/draw2d.h"
+#include "render/debugLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,25 +68,6 @@ size_t getEntrySize(const void* entry)
         if (e.entry == entry)
             return e.size;
     return 0;
-}
-
-// --- Mask drawing primitives ---
-
-void plotDebugPixel(int32_t x, int32_t y, uint8_t colour)
-{
-    if (maskDrawTarget && x >= 0 && x < 320 && y >= 0 && y < 200)
-        maskDrawTarget[y * 320 + x] = colour;
-}
-
-void drawDebugHLine(int32_t x1, int32_t x2, int32_t y, uint8_t colour)
-{
-    if (!maskDrawTarget || y < 0 || y >= 200)
-        return;
-    x1 = std::max(x1, int32_t(0));
-    x2 = std::min(x2, int32_t(319));
-    if (x2 < x1)
-        return;
-    memset(maskDrawTarget + y * 320 + x1, colour, size_t(x2 - x1 + 1));
 }
 
 // --- Polygon filler ---

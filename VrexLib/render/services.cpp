@@ -7,23 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour)
-{
-    const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-    const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    int32_t err = dx + dy;
-    for (;;) {
-        plotDebugPixel(x1, y1, colour);
-        if (x1 == x2 && y1 == y2)
-            break;
-        const int32_t e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x1 += sx; }
-        if (e2 <= dx) { err += dx; y1 += sy; }
-    }
-}
-} // namespace
-
 uint8_t* maskDrawTarget = nullptr;
 
 std::vector<RecordedMask> recordedMasks;

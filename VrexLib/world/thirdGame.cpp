@@ -13,6 +13,7 @@
 #include "data/gameFile.h"
 #include "data/languages.h"
 #include "data/pak.h"
+#include "render/debugLines.h"
 #include "platform/hooks.h"
 #include "platform/input.h"
 #include "render/batches.h"
