@@ -355,10 +355,13 @@ int adlibReset(void*)
     return 0;
 }
 
+// The mixer's rate, read by callMusicDriver before it takes musicMutex.
+int s_initRate = 0;
+
 int adlibInit(void*)
 {
     // Left open: without a chip the driver stays off and renders silence.
-    if (fmoplInit(1, 3579545, getMixerSampleRate()) != 0 && !adlibRunning) {
+    if (fmoplInit(1, 3579545, s_initRate) != 0 && !adlibRunning) {
         printf("[MUSIC] AdLib emulator could not be created\n");
         return 0;
     }
@@ -453,7 +456,13 @@ int callMusicDriver(int entry, void* argument)
 {
     if (entry < 0 || entry > 8)
         return 0;
+    // Safety: the mix holds the engine's lock and then takes musicMutex; the
+    // rate (behind the engine's lock) is read before musicMutex, never under
+    // it (adlibThreadsTest.InitWhileMixingTakesTheLocksInOneOrder).
+    const int rate = entry == 1 ? getMixerSampleRate() : 0;
     std::lock_guard<std::recursive_mutex> lock(musicMutex);
+    if (entry == 1)
+        s_initRate = rate;
     return adlibDriverEntries[entry](argument);
 }
 
