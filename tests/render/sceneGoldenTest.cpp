@@ -39,7 +39,7 @@
 
 namespace {
 
-const std::filesystem::path kGoldenFolder = std::filesystem::path(__FILE__).parent_path() / "golden";
+const std::filesystem::path kGoldenFolder = VREX_RENDER_GOLDEN_DIR;
 // Channels may differ by a little where llvmpipe rounds differently; a few
 // edge pixels may differ more.
 constexpr int32_t kTolerance = 6;
