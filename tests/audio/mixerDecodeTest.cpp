@@ -28,19 +28,32 @@
 static std::atomic<bool> s_trackAllocations{false};
 static std::atomic<size_t> s_largestAllocation{0};
 
-void* operator new(size_t size)
+// Every plain form is replaced so that each new meets its own delete (the
+// sanitizers check the pairs); the aligned forms stay the library's.
+static void* trackedAllocation(size_t size) noexcept
 {
     if (s_trackAllocations.load(std::memory_order_relaxed)) {
         size_t seen = s_largestAllocation.load();
         while (size > seen && !s_largestAllocation.compare_exchange_weak(seen, size)) {
         }
     }
-    if (void* p = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+void* operator new(size_t size)
+{
+    if (void* p = trackedAllocation(size))
         return p;
     throw std::bad_alloc();
 }
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return trackedAllocation(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return trackedAllocation(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace SoLoud;
 
