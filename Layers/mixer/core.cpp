@@ -147,10 +147,11 @@ handle Bus::play(AudioSource& sound, float volume, float pan, bool paused)
     if (!mSoloud || mChannelHandle == 0)
         return 0;
     mSoloud->releaseFinishedInstances();
+    std::unique_ptr<AudioSourceInstance> instance(sound.createInstance());
     std::lock_guard<std::recursive_mutex> lock(mSoloud->mMutex);
     if (!mSoloud->findVoice(mChannelHandle))
         return 0;
-    return mSoloud->playLocked(sound, volume, pan, paused, mChannelHandle);
+    return mSoloud->playLocked(sound, volume, pan, paused, mChannelHandle, instance);
 }
 
 // --- Engine set-up ---
@@ -278,11 +279,16 @@ handle Soloud::play(AudioSource& sound, float volume, float pan, bool paused, un
     // Every play empties the list first, so it holds at most the instances
     // alive since then: never more than kVoiceCount.
     releaseFinishedInstances();
+    // Made before the lock: a stream opens its file and decodes its first
+    // frames here. Declared before the lock, so an instance left unplayed is
+    // destroyed after the lock is released.
+    std::unique_ptr<AudioSourceInstance> instance(sound.createInstance());
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return playLocked(sound, volume, pan, paused, bus);
+    return playLocked(sound, volume, pan, paused, bus, instance);
 }
 
-handle Soloud::playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle)
+handle Soloud::playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle,
+                          std::unique_ptr<AudioSourceInstance>& inst)
 {
     if (sound.mSoloud && sound.mSoloud != this)
         return 0;
@@ -306,7 +312,6 @@ handle Soloud::playLocked(AudioSource& sound, float volume, float pan, bool paus
     if (slot == kVoiceCount)
         return 0;
 
-    std::unique_ptr<AudioSourceInstance> inst(sound.createInstance());
     if (!inst)
         return 0;
     bool isBus = dynamic_cast<Bus*>(&sound) != nullptr;
@@ -354,6 +359,8 @@ void Soloud::stopVoiceLocked(unsigned int slot)
     handle self = v.self;
     // Safety: the mix may stop a voice; freeing there would take the heap's
     // lock on the audio thread (mixerKitTest.EndedVoicesAreFreedOffTheAudioThread).
+    // The list cannot fill, as every play empties it first; if it ever did,
+    // the instance would be freed here as before.
     if (v.instance && mFinished.size() < mFinished.capacity())
         mFinished.push_back(std::move(v.instance));
     v.instance.reset();

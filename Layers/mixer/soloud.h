@@ -231,7 +231,9 @@ private:
     friend class AudioSource;
 
     Voice* findVoice(handle h);
-    handle playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle);
+    // Takes inst (made by the caller outside the lock) when the voice starts.
+    handle playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle,
+                      std::unique_ptr<AudioSourceInstance>& inst);
     void stopVoiceLocked(unsigned int slot);
     void mixVoiceInto(unsigned int slot, float* out, unsigned int frames, float gain);
     void mixBusChildren(handle busHandle, float* out, unsigned int frames);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 #include <sndfile.h>
 #include <vector>
@@ -371,6 +373,33 @@ TEST(mixerKitTest, HighRatesSkipTheFramesTheyPass)
         EXPECT_EQ(out[(c.lastFrame + 1) * 2], 0.0f);
         EXPECT_FALSE(kit.engine.isValidVoiceHandle(h));
     }
+}
+
+// A source that, while its instance is made, asks another thread to use the
+// engine: it gets through only when play does not hold the engine's lock.
+class ProbingSource : public AudioSource {
+public:
+    explicit ProbingSource(Soloud& engine) : mEngine(engine) {}
+    AudioSourceInstance* createInstance() override
+    {
+        mProbe = std::async(std::launch::async, [this] { return mEngine.getVoiceCount(); });
+        mLockWasFree = mProbe.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        return new CountedInstance();
+    }
+    Soloud& mEngine;
+    std::future<unsigned int> mProbe;   // outlives the call, so a blocked probe cannot block play
+    bool mLockWasFree = false;
+};
+
+TEST(mixerKitTest, InstancesAreMadeOutsideTheEngineLock)
+{
+    // A stream opens its file and decodes ahead while its instance is made;
+    // the mix must not wait for that.
+    Kit kit;
+    ProbingSource source(kit.engine);
+    EXPECT_NE(kit.engine.play(source), 0u);
+    EXPECT_TRUE(source.mLockWasFree);
+    source.mProbe.wait();
 }
 
 } // namespace
