@@ -32,18 +32,34 @@ struct HandleAlloc {
     std::vector<uint16_t> freeList;
     uint16_t next = 0;
     std::vector<uint16_t> pendingFree;
+    std::vector<bool> live = std::vector<bool>(kMaxHandles, false);
 
     uint16_t alloc()
     {
+        uint16_t h;
         if (!freeList.empty()) {
-            uint16_t h = freeList.back();
+            h = freeList.back();
             freeList.pop_back();
-            return h;
+        } else {
+            if (next >= kMaxHandles) return kInvalidHandle;
+            h = next++;
         }
-        if (next >= kMaxHandles) return kInvalidHandle;
-        return next++;
+        live[h] = true;
+        return h;
     }
-    void release(uint16_t h) { pendingFree.push_back(h); }
+    bool isLive(uint16_t h) const { return h < kMaxHandles && live[h]; }
+    // Safety: a second destroy would put the handle twice on the free list
+    // and hand it to two owners (layerTest.DoubleDestroyIsRefusedForEveryKind).
+    bool release(uint16_t h, const char* kind)
+    {
+        if (!isLive(h)) {
+            printf("[BGFX] destroy of %s %u that is not alive, ignored\n", kind, unsigned(h));
+            return false;
+        }
+        live[h] = false;
+        pendingFree.push_back(h);
+        return true;
+    }
     void endFrame()
     {
         freeList.insert(freeList.end(), pendingFree.begin(), pendingFree.end());
@@ -204,6 +220,21 @@ RenderFrame::Enum renderFrame(int32_t msecs)
     }
 }
 
+// A draw's scissor is given in its view's frame: it moves by the view's origin
+// and stays inside the view's rectangle (a view of width or height 0 covers
+// its whole target, which clips on its own).
+static void clipScissorToView(Draw& d, const ViewSettings& v)
+{
+    const uint32_t x0 = uint32_t(v.x) + d.scissorX, y0 = uint32_t(v.y) + d.scissorY;
+    uint32_t x1 = x0 + d.scissorWidth, y1 = y0 + d.scissorHeight;
+    if (v.width) x1 = std::min(x1, uint32_t(v.x) + v.width);
+    if (v.height) y1 = std::min(y1, uint32_t(v.y) + v.height);
+    d.scissorX = uint16_t(std::min(x0, 65535u));
+    d.scissorY = uint16_t(std::min(y0, 65535u));
+    d.scissorWidth = uint16_t(std::min(x1 > x0 ? x1 - x0 : 0u, 65535u));
+    d.scissorHeight = uint16_t(std::min(y1 > y0 ? y1 - y0 : 0u, 65535u));
+}
+
 uint32_t frame(bool)
 {
     uint32_t number = ++s_frameNumber;
@@ -212,6 +243,8 @@ uint32_t frame(bool)
     Frame& f = *s_frame;
     f.number = number;
     for (uint32_t i = 0; i < kMaxViews; ++i) f.views[i] = s_views[i];
+    for (Draw& d : f.draws)
+        if (d.scissor) clipScissorToView(d, f.views[d.view]);
     f.width = s_width;
     f.height = s_height;
     f.resetFlags = s_resetFlags;
@@ -289,7 +322,8 @@ void shutdown()
 {
     if (!s_initialized) return;
     // Destroy what is still alive through one last frame.
-    for (uint16_t h = 0; h < s_programs.next; ++h) destroy(ProgramHandle{h});
+    for (uint16_t h = 0; h < s_programs.next; ++h)
+        if (s_programs.isLive(h)) destroy(ProgramHandle{h});
     frame();
     {
         std::unique_lock lock(s_mutex);
@@ -429,11 +463,10 @@ uint32_t readBackBuffer(void* data)
 
 void destroy(TextureHandle handle)
 {
-    if (!s_initialized || !isValid(handle)) return;
+    if (!s_initialized || !isValid(handle) || !s_textures.release(handle.idx, "texture")) return;
     ResourceOp op = makeOp(ResourceOp::DestroyTexture);
     op.handle = handle.idx;
     s_frame->destroys.push_back(std::move(op));
-    s_textures.release(handle.idx);
 }
 
 FrameBufferHandle createFrameBuffer(uint8_t num, const TextureHandle* attachments, bool destroyTextures)
@@ -458,11 +491,10 @@ TextureHandle getTexture(FrameBufferHandle handle, uint8_t attachment)
 
 void destroy(FrameBufferHandle handle)
 {
-    if (!s_initialized || !isValid(handle)) return;
+    if (!s_initialized || !isValid(handle) || !s_frameBuffers.release(handle.idx, "frame buffer")) return;
     ResourceOp op = makeOp(ResourceOp::DestroyFrameBuffer);
     op.handle = handle.idx;
     s_frame->destroys.push_back(std::move(op));
-    s_frameBuffers.release(handle.idx);
     if (s_frameBufferInfo[handle.idx].destroyTextures)
         for (uint16_t t : s_frameBufferInfo[handle.idx].attachments) destroy(TextureHandle{t});
     s_frameBufferInfo[handle.idx] = {};
@@ -525,24 +557,18 @@ ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShad
 
 void destroy(ShaderHandle handle)
 {
-    if (!s_initialized || !isValid(handle)) return;
+    if (!s_initialized || !isValid(handle) || !s_shaders.release(handle.idx, "shader")) return;
     ResourceOp op = makeOp(ResourceOp::DestroyShader);
     op.handle = handle.idx;
     s_frame->destroys.push_back(std::move(op));
-    s_shaders.release(handle.idx);
 }
 
 void destroy(ProgramHandle handle)
 {
-    if (!s_initialized || !isValid(handle)) return;
-    for (uint16_t f : s_programs.freeList)
-        if (f == handle.idx) return;
-    for (uint16_t f : s_programs.pendingFree)
-        if (f == handle.idx) return;
+    if (!s_initialized || !isValid(handle) || !s_programs.release(handle.idx, "program")) return;
     ResourceOp op = makeOp(ResourceOp::DestroyProgram);
     op.handle = handle.idx;
     s_frame->destroys.push_back(std::move(op));
-    s_programs.release(handle.idx);
 }
 
 UniformHandle createUniform(const char* name, UniformType::Enum type, uint16_t num)
@@ -566,11 +592,11 @@ UniformHandle createUniform(const char* name, UniformType::Enum type, uint16_t n
 void destroy(UniformHandle handle)
 {
     if (!s_initialized || !isValid(handle) || handle.idx >= s_uniformInfo.size()) return;
+    if (!s_uniforms.release(handle.idx, "uniform")) return;
     ResourceOp op = makeOp(ResourceOp::DestroyUniform);
     op.handle = handle.idx;
     s_frame->destroys.push_back(std::move(op));
     s_uniformInfo[handle.idx] = {};
-    s_uniforms.release(handle.idx);
 }
 
 VertexBufferHandle createVertexBuffer(const Memory* mem, const VertexLayout& layout, uint16_t)
@@ -596,11 +622,10 @@ VertexBufferHandle createVertexBuffer(const Memory* mem, const VertexLayout& lay
 
 void destroy(VertexBufferHandle handle)
 {
-    if (!s_initialized || !isValid(handle)) return;
+    if (!s_initialized || !isValid(handle) || !s_vertexBuffers.release(handle.idx, "vertex buffer")) return;
     ResourceOp op = makeOp(ResourceOp::DestroyVertexBuffer);
     op.handle = handle.idx;
     s_frame->destroys.push_back(std::move(op));
-    s_vertexBuffers.release(handle.idx);
 }
 
 static uint32_t alignUp(uint32_t v)

@@ -119,11 +119,15 @@ void AudioSource::stop()
     if (!mSoloud)
         return;
     Soloud* engine = mSoloud;
-    std::lock_guard<std::recursive_mutex> lock(engine->mMutex);
-    engine->stopAudioSource(*this);
-    auto& list = engine->mSources;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    mSoloud = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(engine->mMutex);
+        engine->stopAudioSource(*this);
+        auto& list = engine->mSources;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        mSoloud = nullptr;
+    }
+    // No instance of this source outlives it, even one the mix retired.
+    engine->releaseFinishedInstances();
 }
 
 class BusInstance : public AudioSourceInstance {
@@ -142,15 +146,17 @@ handle Bus::play(AudioSource& sound, float volume, float pan, bool paused)
 {
     if (!mSoloud || mChannelHandle == 0)
         return 0;
+    mSoloud->releaseFinishedInstances();
+    std::unique_ptr<AudioSourceInstance> instance(sound.createInstance());
     std::lock_guard<std::recursive_mutex> lock(mSoloud->mMutex);
     if (!mSoloud->findVoice(mChannelHandle))
         return 0;
-    return mSoloud->playLocked(sound, volume, pan, paused, mChannelHandle);
+    return mSoloud->playLocked(sound, volume, pan, paused, mChannelHandle, instance);
 }
 
 // --- Engine set-up ---
 
-Soloud::Soloud() : mVoices(new Voice[kVoiceCount]) {}
+Soloud::Soloud() : mVoices(new Voice[kVoiceCount]) { mFinished.reserve(kVoiceCount); }
 
 Soloud::~Soloud() { deinit(); }
 
@@ -200,16 +206,40 @@ void Soloud::deinit()
     // callback waiting for the lock can finish.
     if (cleanup)
         cleanup(this);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        stopAll();
+        for (AudioSource* s : mSources)
+            s->mSoloud = nullptr;
+        mSources.clear();
+        mBackendData = nullptr;
+        mBackendString = nullptr;
+        mBackendID = 0;
+        mSamplerate = 0;
+        mBufferSize = 0;
+    }
+    releaseFinishedInstances();
+}
+
+void Soloud::releaseFinishedInstances()
+{
+    std::vector<std::unique_ptr<AudioSourceInstance>> finished;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        if (mFinished.empty())
+            return;
+        finished.reserve(mFinished.size());
+        for (auto& instance : mFinished)
+            finished.push_back(std::move(instance));
+        mFinished.clear();   // keeps its capacity for the mix
+    }
+    // Destroyed here, outside the lock: a stream's destructor joins its thread.
+}
+
+unsigned int Soloud::getFinishedInstanceCount()
+{
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    stopAll();
-    for (AudioSource* s : mSources)
-        s->mSoloud = nullptr;
-    mSources.clear();
-    mBackendData = nullptr;
-    mBackendString = nullptr;
-    mBackendID = 0;
-    mSamplerate = 0;
-    mBufferSize = 0;
+    return (unsigned int)mFinished.size();
 }
 
 unsigned int Soloud::getBackendSamplerate()
@@ -246,11 +276,19 @@ const char* Soloud::getBackendString()
 
 handle Soloud::play(AudioSource& sound, float volume, float pan, bool paused, unsigned int bus)
 {
+    // Every play empties the list first, so it holds at most the instances
+    // alive since then: never more than kVoiceCount.
+    releaseFinishedInstances();
+    // Made before the lock: a stream opens its file and decodes its first
+    // frames here. Declared before the lock, so an instance left unplayed is
+    // destroyed after the lock is released.
+    std::unique_ptr<AudioSourceInstance> instance(sound.createInstance());
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return playLocked(sound, volume, pan, paused, bus);
+    return playLocked(sound, volume, pan, paused, bus, instance);
 }
 
-handle Soloud::playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle)
+handle Soloud::playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle,
+                          std::unique_ptr<AudioSourceInstance>& inst)
 {
     if (sound.mSoloud && sound.mSoloud != this)
         return 0;
@@ -274,7 +312,6 @@ handle Soloud::playLocked(AudioSource& sound, float volume, float pan, bool paus
     if (slot == kVoiceCount)
         return 0;
 
-    std::unique_ptr<AudioSourceInstance> inst(sound.createInstance());
     if (!inst)
         return 0;
     bool isBus = dynamic_cast<Bus*>(&sound) != nullptr;
@@ -320,6 +357,12 @@ void Soloud::stopVoiceLocked(unsigned int slot)
         return;
     v.playing = false;
     handle self = v.self;
+    // Safety: the mix may stop a voice; freeing there would take the heap's
+    // lock on the audio thread (mixerKitTest.EndedVoicesAreFreedOffTheAudioThread).
+    // The list cannot fill, as every play empties it first; if it ever did,
+    // the instance would be freed here as before.
+    if (v.instance && mFinished.size() < mFinished.capacity())
+        mFinished.push_back(std::move(v.instance));
     v.instance.reset();
     // A stopped bus takes its voices with it.
     if (v.isBus) {
@@ -331,30 +374,39 @@ void Soloud::stopVoiceLocked(unsigned int slot)
 
 void Soloud::stop(handle voiceHandle)
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (findVoice(voiceHandle)) {
-        stopVoiceLocked(slotOf(voiceHandle));
-        updateActiveSet();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        if (findVoice(voiceHandle)) {
+            stopVoiceLocked(slotOf(voiceHandle));
+            updateActiveSet();
+        }
     }
+    releaseFinishedInstances();
 }
 
 void Soloud::stopAll()
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (unsigned int i = 0; i < kVoiceCount; ++i)
-        stopVoiceLocked(i);
-    updateActiveSet();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        for (unsigned int i = 0; i < kVoiceCount; ++i)
+            stopVoiceLocked(i);
+        updateActiveSet();
+    }
+    releaseFinishedInstances();
 }
 
 void Soloud::stopAudioSource(AudioSource& sound)
 {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (sound.mAudioSourceID == 0)
-        return;
-    for (unsigned int i = 0; i < kVoiceCount; ++i)
-        if (mVoices[i].playing && mVoices[i].sourceId == sound.mAudioSourceID)
-            stopVoiceLocked(i);
-    updateActiveSet();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        if (sound.mAudioSourceID == 0)
+            return;
+        for (unsigned int i = 0; i < kVoiceCount; ++i)
+            if (mVoices[i].playing && mVoices[i].sourceId == sound.mAudioSourceID)
+                stopVoiceLocked(i);
+        updateActiveSet();
+    }
+    releaseFinishedInstances();
 }
 
 void Soloud::scheduleStop(handle voiceHandle, time seconds)
@@ -496,8 +548,13 @@ static bool refill(Voice& v)
             float* ch = v.source.data() + (size_t)c * kSourceFrames;
             std::memmove(ch, ch + first, keep * sizeof(float));
         }
+        v.sourcePos -= first;
+    } else {
+        // A step over 2 source frames can pass the end of what was read: the
+        // frames it passed are skipped in the new data too, or the sound
+        // would play slow (mixerKitTest.HighRatesSkipTheFramesTheyPass).
+        v.sourcePos -= v.sourceValid;
     }
-    v.sourcePos -= first;
     v.sourceValid = keep;
     bool rewound = false;
     while (v.sourceValid < kSourceFrames) {

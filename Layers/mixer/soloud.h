@@ -4,7 +4,11 @@
 //
 // Threads: every public call of Soloud takes the engine's mutex; mix() holds
 // it for a whole chunk, so once stop() or a source's destructor returns, the
-// audio thread no longer touches that voice's instance.
+// audio thread no longer touches that voice's instance. The mix never frees,
+// reads a file or decodes under that mutex: a voice that ends while mixing
+// hands its instance to a list the caller's thread empties (play, stop, a
+// source's destructor, releaseFinishedInstances); streams decode ahead on a
+// thread of their own.
 //
 // Buffers handed to AudioSourceInstance::getAudio are planar: channel c of
 // frame i is at buffer[c * bufferSize + i]. mix() writes interleaved frames.
@@ -143,8 +147,9 @@ private:
     std::FILE* mFile = nullptr;
 };
 
-// Decoded while it plays, on the audio thread. Each instance opens its own
-// decoder over a path or over shared bytes.
+// Decoded while it plays. Each instance opens its own decoder over a path or
+// over shared bytes and runs it on a thread of its own, a quarter second
+// ahead of the mix; the audio thread only copies decoded frames.
 class WavStream : public AudioSource {
 public:
     ~WavStream() override;
@@ -203,7 +208,13 @@ public:
     unsigned int getBackendId();
     const char* getBackendString();
 
-    // Back ends only: mix interleaved frames. Never allocates.
+    // Destroys the instances of voices that ended (game thread; play and stop
+    // do it too). Their count never passes kVoiceCount.
+    void releaseFinishedInstances();
+    // Instances waiting for releaseFinishedInstances (tests).
+    unsigned int getFinishedInstanceCount();
+
+    // Back ends only: mix interleaved frames. Never allocates or frees.
     void mix(float* buffer, unsigned int samples);
     void mixSigned16(short* buffer, unsigned int samples);
     void postinit_internal(unsigned int samplerate, unsigned int bufferSize, unsigned int flags, unsigned int channels);
@@ -220,7 +231,9 @@ private:
     friend class AudioSource;
 
     Voice* findVoice(handle h);
-    handle playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle);
+    // Takes inst (made by the caller outside the lock) when the voice starts.
+    handle playLocked(AudioSource& sound, float volume, float pan, bool paused, unsigned int busHandle,
+                      std::unique_ptr<AudioSourceInstance>& inst);
     void stopVoiceLocked(unsigned int slot);
     void mixVoiceInto(unsigned int slot, float* out, unsigned int frames, float gain);
     void mixBusChildren(handle busHandle, float* out, unsigned int frames);
@@ -240,6 +253,8 @@ private:
     std::vector<float> mScratch;       // top-level mix, interleaved
     std::vector<unsigned int> mActiveSlots;
     std::vector<AudioSource*> mSources;   // played sources, cut loose at deinit
+    // Instances of stopped voices, capacity kVoiceCount reserved up front.
+    std::vector<std::unique_ptr<AudioSourceInstance>> mFinished;
 };
 
 } // namespace SoLoud

@@ -5,6 +5,12 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 #include <cstring>
 
 namespace SoLoud {
@@ -55,16 +61,21 @@ struct Decoder {
     SNDFILE* file = nullptr;
     SF_INFO info{};
     MemoryReader reader{};
+    uint64_t byteSize = 0;   // of the file or the bytes
     std::shared_ptr<const std::vector<unsigned char>> keepAlive;
 
     bool openPath(const char* path)
     {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path, error);
+        byteSize = error ? 0 : (uint64_t)bytes;
         file = sf_open(path, SFM_READ, &info);
         return valid();
     }
     bool openMemory(std::shared_ptr<const std::vector<unsigned char>> bytes)
     {
         keepAlive = std::move(bytes);
+        byteSize = keepAlive->size();
         reader = {keepAlive->data(), (sf_count_t)keepAlive->size(), 0};
         file = sf_open_virtual(&memoryIo, SFM_READ, &info, &reader);
         return valid();
@@ -94,8 +105,11 @@ bool decodeAll(Decoder& d, std::vector<float>& out, unsigned int& channels, floa
     rate = (float)d.info.samplerate;
     std::vector<float> block((size_t)4096 * inCh);
     out.clear();
-    if (d.info.frames > 0 && d.info.frames < (sf_count_t)1 << 28)
-        out.reserve((size_t)d.info.frames * channels);
+    // Safety: the header's frame count is only a hint; a frame takes at least
+    // a byte of the file, so the reservation is held to the file's size
+    // (mixerKitTest.HugeFrameCountReservesNoMoreThanTheFile).
+    if (d.info.frames > 0)
+        out.reserve((size_t)std::min<uint64_t>((uint64_t)d.info.frames, d.byteSize) * channels);
     for (;;) {
         sf_count_t got = sf_readf_float(d.file, block.data(), 4096);
         if (got <= 0)
@@ -268,53 +282,132 @@ int DiskFile::eof() { return mFile ? std::feof(mFile) : 1; }
 
 // --- WavStream ---
 
+// The decoder runs on the instance's own thread into a ring of frames (at
+// most two channels, interleaved); the audio thread copies out of the ring.
+// Single producer, single consumer: the decode thread alone moves mWritten,
+// the audio thread alone moves mRead. A ring running dry before the end gives
+// silence rather than an end, so the voice waits for the decoder.
 class WavStreamInstance : public AudioSourceInstance {
 public:
-    bool open(const WavStream& s)
+    static constexpr unsigned int kRingFrames = 16384;
+    static constexpr unsigned int kBlockFrames = 1024;
+
+    ~WavStreamInstance() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mWakeMutex);
+            mQuit = true;
+        }
+        mWake.notify_one();
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+    // Game thread: opens the decoder, fills the ring once so the first mix
+    // has frames, then starts the decode thread.
+    bool open(const WavStream& s, unsigned int channels)
     {
         bool ok = s.mMemory ? mDecoder.openMemory(s.mMemory) : (s.mPath && mDecoder.openPath(s.mPath->c_str()));
         if (!ok)
             return false;
         mFileChannels = (unsigned int)mDecoder.info.channels;
-        // Decoded on the audio thread into this block, sized once here.
-        mBlock.assign((size_t)512 * mFileChannels, 0.0f);
+        mRingChannels = std::max(1u, std::min(channels, 2u));
+        mBlock.assign((size_t)kBlockFrames * mFileChannels, 0.0f);
+        mRing.assign((size_t)kRingFrames * mRingChannels, 0.0f);
+        decodeAhead();
+        mThread = std::thread([this] { decodeLoop(); });
         return true;
     }
+
     unsigned int getAudio(float* buffer, unsigned int samplesToRead, unsigned int bufferSize) override
     {
-        unsigned int done = 0;
-        while (done < samplesToRead && !mEnded) {
-            unsigned int want = std::min(samplesToRead - done, 512u);
-            sf_count_t got = sf_readf_float(mDecoder.file, mBlock.data(), want);
-            if (got <= 0) {
-                mEnded = true;
-                break;
-            }
-            for (unsigned int c = 0; c < mChannels; ++c) {
-                unsigned int fc = std::min(c, mFileChannels - 1);
-                float* dst = buffer + (size_t)c * bufferSize + done;
-                for (sf_count_t i = 0; i < got; ++i)
-                    dst[i] = mBlock[(size_t)i * mFileChannels + fc];
-            }
-            done += (unsigned int)got;
+        // The end is read before the frame count: the decoder publishes its
+        // last frames first, then the end; a rewind asked is no end.
+        const bool ended = !mRewindAsked.load() && mDecodeEnded.load();
+        const uint64_t read = mRead.load(std::memory_order_relaxed);
+        const uint64_t available = mWritten.load(std::memory_order_acquire) - read;
+        const unsigned int n = (unsigned int)std::min<uint64_t>(samplesToRead, available);
+        const bool silence = n < samplesToRead && !ended;
+        for (unsigned int c = 0; c < mChannels; ++c) {
+            const unsigned int rc = std::min(c, mRingChannels - 1);
+            float* dst = buffer + (size_t)c * bufferSize;
+            for (unsigned int i = 0; i < n; ++i)
+                dst[i] = mRing[(size_t)((read + i) % kRingFrames) * mRingChannels + rc];
+            if (silence)
+                std::fill(dst + n, dst + samplesToRead, 0.0f);
         }
-        return done;
+        mRead.store(read + n, std::memory_order_release);
+        return silence ? samplesToRead : n;
     }
-    bool hasEnded() override { return mEnded; }
+
+    bool hasEnded() override
+    {
+        const bool ended = !mRewindAsked.load() && mDecodeEnded.load();
+        return ended && mWritten.load() == mRead.load();
+    }
+
+    // Asked by the mix at the end of a looping stream; the decode thread seeks.
     result rewind() override
     {
-        if (sf_seek(mDecoder.file, 0, SEEK_SET) < 0)
-            return UNKNOWN_ERROR;
-        mEnded = false;
+        mRewindAsked.store(true);
         mStreamTime = 0.0;
+        mWake.notify_one();
         return SO_NO_ERROR;
     }
 
 private:
+    // Decode thread (and open): tops the ring up.
+    void decodeAhead()
+    {
+        if (mRewindAsked.load()) {
+            if (sf_seek(mDecoder.file, 0, SEEK_SET) >= 0)
+                mDecodeEnded.store(false);
+            mRewindAsked.store(false);
+        }
+        while (!mDecodeEnded.load() && !mQuit) {
+            const uint64_t written = mWritten.load(std::memory_order_relaxed);
+            const uint64_t space = kRingFrames - (written - mRead.load(std::memory_order_acquire));
+            if (space < kBlockFrames)
+                break;
+            const sf_count_t got = sf_readf_float(mDecoder.file, mBlock.data(), kBlockFrames);
+            if (got <= 0) {
+                mDecodeEnded.store(true);
+                    break;
+            }
+            for (sf_count_t i = 0; i < got; ++i)
+                for (unsigned int c = 0; c < mRingChannels; ++c)
+                    mRing[(size_t)((written + i) % kRingFrames) * mRingChannels + c] =
+                        mBlock[(size_t)i * mFileChannels + std::min(c, mFileChannels - 1)];
+            mWritten.store(written + (uint64_t)got, std::memory_order_release);
+        }
+    }
+
+    void decodeLoop()
+    {
+        std::unique_lock<std::mutex> lock(mWakeMutex);
+        while (!mQuit) {
+            lock.unlock();
+            decodeAhead();
+            lock.lock();
+            // The mix does not wake us per chunk (no system call on the audio
+            // thread but a rewind's); a few milliseconds is well inside the ring.
+            mWake.wait_for(lock, std::chrono::milliseconds(4), [this] { return mQuit || mRewindAsked.load(); });
+        }
+    }
+
     Decoder mDecoder;
-    std::vector<float> mBlock;
+    std::vector<float> mBlock;   // decode thread only
+    std::vector<float> mRing;
     unsigned int mFileChannels = 1;
-    bool mEnded = false;
+    unsigned int mRingChannels = 1;
+    std::atomic<uint64_t> mWritten{0};
+    std::atomic<uint64_t> mRead{0};
+    std::atomic<bool> mDecodeEnded{false};
+    std::atomic<bool> mRewindAsked{false};
+    std::mutex mWakeMutex;
+    std::condition_variable mWake;
+    std::atomic<bool> mQuit{false};   // set under mWakeMutex
+    std::thread mThread;
 };
 
 WavStream::~WavStream() { stop(); }
@@ -375,7 +468,7 @@ time WavStream::getLength() const { return mBaseSamplerate > 0 ? mSampleCount / 
 AudioSourceInstance* WavStream::createInstance()
 {
     auto* inst = new WavStreamInstance();
-    if (!inst->open(*this)) {
+    if (!inst->open(*this, mChannels)) {
         delete inst;
         return nullptr;
     }

@@ -94,7 +94,6 @@ AdlibPiece s_piece;
 int64_t s_instrumentTable = -1;
 int32_t s_byteCounter = 0;
 int32_t s_nextTick = kTickBytes;
-int32_t s_chipRate = 44100;   // the mixer's rate, read by initMusic
 
 AdlibSource* s_source = nullptr;
 uint32_t s_handle = 0;
@@ -356,10 +355,13 @@ int adlibReset(void*)
     return 0;
 }
 
+// The mixer's rate, read by callMusicDriver before it takes musicMutex.
+int s_initRate = 0;
+
 int adlibInit(void*)
 {
     // Left open: without a chip the driver stays off and renders silence.
-    if (fmoplInit(1, 3579545, s_chipRate) != 0 && !adlibRunning) {
+    if (fmoplInit(1, 3579545, s_initRate) != 0 && !adlibRunning) {
         printf("[MUSIC] AdLib emulator could not be created\n");
         return 0;
     }
@@ -454,16 +456,19 @@ int callMusicDriver(int entry, void* argument)
 {
     if (entry < 0 || entry > 8)
         return 0;
+    // Safety: the mix holds the engine's lock and then takes musicMutex; the
+    // rate (behind the engine's lock) is read before musicMutex, never under
+    // it (adlibThreadsTest.InitWhileMixingTakesTheLocksInOneOrder, and
+    // tsan.adlibOutputTest.StreamPlaysOnTheMusicBus).
+    const int rate = entry == 1 ? getMixerSampleRate() : 0;
     std::lock_guard<std::recursive_mutex> lock(musicMutex);
+    if (entry == 1)
+        s_initRate = rate;
     return adlibDriverEntries[entry](argument);
 }
 
 int32_t initMusic()
 {
-    // Safety: read outside musicMutex: the audio thread takes the mixer's lock and
-    // then this one, so the other order could deadlock
-    // (tsan.adlibOutputTest.StreamPlaysOnTheMusicBus).
-    s_chipRate = getMixerSampleRate();
     callMusicDriver(1, nullptr);
     return callMusicDriver(8, nullptr);
 }

@@ -293,8 +293,10 @@ void convertGamePalette(uint8_t* palette)
 {
     bool menuPalette = gameId == 2 && palette[3] == 63 && palette[4] == 5 && palette[5] == 42;
     if (gameId != 1 && gameId != 2 && gameId != 3) return;
-    // These games store 6-bit components.
-    for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(palette[i] * 255 / 63);
+    // These games store 6-bit components. Safety: a byte above 63 (a damaged
+    // or modded picture) saturates instead of wrapping to a dark value
+    // (PaletteTest.SixBitBytesAbove63Saturate).
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(std::min<int>(palette[i], 63) * 255 / 63);
     if (menuPalette) memcpy(palette + 3, kSecondGameMenuColours, sizeof kSecondGameMenuColours);
 }
 

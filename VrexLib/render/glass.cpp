@@ -102,9 +102,18 @@ void drawSpriteOverlay(const uint8_t* overlay)
         return;
     }
     if (spriteOverlayPoolPosition < 0) spriteOverlayPoolPosition = 0;
-    if (static_cast<size_t>(spriteOverlayPoolPosition) >= spriteOverlayPool.size())
-        spriteOverlayPool.push_back(
-            bgfx::createTexture2D(320, 200, false, 1, bgfx::TextureFormat::RG8U, kSamplerPoint));
+    if (static_cast<size_t>(spriteOverlayPoolPosition) >= spriteOverlayPool.size()) {
+        const bgfx::TextureHandle created =
+            bgfx::createTexture2D(320, 200, false, 1, bgfx::TextureFormat::RG8U, kSamplerPoint);
+        // Safety: an invalid handle kept in the pool would fail every later
+        // overlay at this place; the next frame tries again
+        // (NoopGlassTest.FailedOverlayTextureIsNotKept).
+        if (!bgfx::isValid(created)) {
+            printf("[RNDR] sprite overlay texture could not be created, overlay skipped\n");
+            return;
+        }
+        spriteOverlayPool.push_back(created);
+    }
     bgfx::TextureHandle texture = spriteOverlayPool[size_t(spriteOverlayPoolPosition++)];
     bgfx::updateTexture2D(texture, 0, 0, 0, 0, 320, 200, bgfx::copy(overlay, 320 * 200 * 2));
 

@@ -98,6 +98,8 @@ void dilateMaskPicture(const uint8_t* maskPicture, uint8_t* out)
     }
 }
 
+bool recordMasksForTests = false;
+
 void buildMaskTexture(const uint8_t* maskPicture, int32_t roomView, int32_t maskIndex, int32_t unused,
                       int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
@@ -109,7 +111,7 @@ void buildMaskTexture(const uint8_t* maskPicture, int32_t roomView, int32_t mask
         printf("[MASK] view %d mask %d: outside the mask table, not built\n", roomView, maskIndex);
         return;
     }
-    recordMask(maskPicture, roomView, maskIndex, unused, x1, y1, x2, y2);
+    if (recordMasksForTests) recordMask(maskPicture, roomView, maskIndex, unused, x1, y1, x2, y2);
 
     if (maskTable.size() <= size_t(roomView)) maskTable.resize(size_t(roomView) + 1);
     std::vector<MaskEntry>& row = maskTable[size_t(roomView)];

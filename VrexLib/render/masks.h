@@ -70,3 +70,7 @@ void resetScissor();
 
 // Destroys every entry's texture and buffer and empties the table (tests).
 void clearMaskTable();
+
+// Test seam: when set, buildMaskTexture keeps a copy of each picture it
+// builds in recordedMasks (64 at most). Off in the game: 64 KB a mask.
+extern bool recordMasksForTests;

@@ -15,6 +15,7 @@
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/hqr.h"
+#include "life/lifeRoutines.h"
 #include "render/services.h"
 #include "world/animation.h"
 #include "world/camera.h"
@@ -171,6 +172,11 @@ int32_t copyObjectToActor(int32_t body, int32_t zvType, int32_t zvParam, int32_t
     a.speed = 0;
     a.rotate.from = a.rotate.to = a.rotate.duration = 0;
     a.yMove.from = a.yMove.to = a.yMove.duration = 0;
+    // Safety: the slot's last actor may have left a collision shift or a
+    // speed ramp half done; the new actor would move by them on its first
+    // keyframe (Actors.ReusedSlotStartsWithoutShiftOrSpeedRamp).
+    a.colShiftX = a.colShiftY = a.colShiftZ = 0;
+    a.speedChange = InterpolatedValue{};
     a.FALLING = 0;
     a.fireAlpha = 0;
     a.realZv = 0;
@@ -275,8 +281,7 @@ void removeActor(int32_t slot)
             CVars[cvarIndexOf(14)] = 0;
             printf("[LIFE] Cigar smoke gone\n");
         }
-        if (memoryHqrCache)
-            memoryHqrCache->freeMemoryEntry(a.FRAME);
+        freeEffectMemory(a);
         return;
     }
     if (a.worldObjIndex < 0)
@@ -331,14 +336,28 @@ void clearStillFlag(int32_t slot)
     }
 }
 
+void freeEffectMemory(const Actor& effect)
+{
+    // Safety: the flashes keep FRAME 0, which may be the key of another
+    // effect's live block (ActorsTest.EffectWithoutABlockFreesNoOtherBlock).
+    const int32_t type = effect.ANIM;
+    if (!memoryHqrCache || type < 0 || type >= kSpecialObjectTypes || kSpecialObjectBlockSize[type] == 0)
+        return;
+    memoryHqrCache->freeMemoryEntry(effect.FRAME);
+}
+
 // --- Taking objects out ---
 
 void removeFromInventory(int32_t object)
 {
     const int32_t c = currentInventory == 1 ? 1 : 0;
     const int32_t capacity = std::clamp(getInventoryCapacity(), 0, kInventorySize);
+    const int32_t count = std::clamp<int32_t>(inventoryCount[c], 0, capacity);
     int16_t* list = inventory[c];
-    for (int32_t i = 0; i < capacity; ++i) {
+    // Safety: only the entries below the count are carried; a stale copy past
+    // it must not cost the last real object its place
+    // (Actors.RemovingAnObjectNotCarriedKeepsTheList).
+    for (int32_t i = 0; i < count; ++i) {
         if (list[i] != object)
             continue;
         // Quirk: the last entry of the list stays where it was.

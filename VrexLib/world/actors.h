@@ -88,6 +88,9 @@ void getDefaultZv(Zv& zv);
 // Sines and cosines used by rotatePoint (world/camera.h).
 void setRotationAngles(int32_t alpha, int32_t beta, int32_t gamma);
 void clearStillFlag(int32_t slot);
+// Gives an effect actor's block back to memoryHqrCache; an effect type that
+// has no block (FRAME 0) frees nothing.
+void freeEffectMemory(const Actor& effect);
 
 // Takes a world object out of play (and out of the current inventory).
 void removeObject(int32_t object);

@@ -112,24 +112,26 @@ void smoothAngle(int16_t& out, int32_t a0, int32_t a1, int32_t a2, int32_t a3, f
     out = static_cast<int16_t>((a1 + delta) & 1023);
 }
 
-static int16_t lerpValue(int16_t p1, int16_t p2, int32_t e, int32_t l)
+// Safety: a span of 65,535 times an elapsed time of 65,534 passes int32, so
+// the products are 64-bit (Animation.ExtremeKeyframesDoNotOverflow).
+static int16_t lerpValue(int16_t p1, int16_t p2, int64_t e, int64_t l)
 {
     if (p1 == p2)
         return p1;
-    return static_cast<int16_t>(p1 + (p2 - p1) * e / l);
+    return static_cast<int16_t>(p1 + (int64_t(p2) - p1) * e / l);
 }
 
 // Shorter way round; the result is not reduced to 0..1023.
-static int16_t lerpAngle(int16_t p1, int16_t p2, int32_t e, int32_t l)
+static int16_t lerpAngle(int16_t p1, int16_t p2, int64_t e, int64_t l)
 {
     const int16_t d = static_cast<int16_t>(p2 - p1);
     if (d == 0)
         return p2;
     if (d > 512)
-        return static_cast<int16_t>((p1 + 1024) + (p2 - p1 - 1024) * e / l);
+        return static_cast<int16_t>((p1 + 1024) + (int64_t(p2) - p1 - 1024) * e / l);
     if (d < -512)
-        return static_cast<int16_t>(p1 + (d + 1024) * e / l);
-    return static_cast<int16_t>(p1 + d * e / l);
+        return static_cast<int16_t>(p1 + (int64_t(d) + 1024) * e / l);
+    return static_cast<int16_t>(p1 + int64_t(d) * e / l);
 }
 
 // Index of the keyframe inside the animation, or -1 (a captured pose, or a
@@ -231,9 +233,9 @@ int32_t interpolateAnimKeyframe(int32_t frame, Anim& anim, Body& body)
             bone.rotation = t.rotation;
         }
     }
-    animStepX = target.stepX * elapsed / length;
-    animStepY = target.stepY * elapsed / length;
-    animStepZ = target.stepZ * elapsed / length;
+    animStepX = static_cast<int32_t>(int64_t(target.stepX) * elapsed / length);
+    animStepY = static_cast<int32_t>(int64_t(target.stepY) * elapsed / length);
+    animStepZ = static_cast<int32_t>(int64_t(target.stepZ) * elapsed / length);
     keyframeLength = static_cast<uint32_t>(length);
     keyframeElapsed = static_cast<uint32_t>(elapsed);
     return 0;

@@ -176,7 +176,16 @@ void loadCameraBackground(int32_t camera)
         snprintf(archive, sizeof(archive), "CAMERA%02d", currentFloor);
         entry = camera;
     }
-    const int32_t size = getPakSize(archive, entry);
+    PakEntryHeader header;
+    const PakEntryStatus status = readPakEntryHeader(archive, entry, header);
+    if (status == PakEntryStatus::noArchive)
+        fatalFileError(archive);
+    if (status == PakEntryStatus::missing) {
+        // A gap in a modded or damaged archive costs one picture, not the game.
+        printf("[CAMERA] Background %s entry %d missing; the last picture stays\n", archive, entry);
+        return;
+    }
+    const int32_t size = pakDecodedSize(header);
     if (size > kAuxBufferBytes) {
         // Safety: the picture goes into Aux, which holds 65,068 bytes.
         printf("[CAMERA] Background %s entry %d is %d bytes, more than the %d of the work buffer; not loaded\n",

@@ -21,20 +21,22 @@ int32_t getInterpolatedValue(InterpolatedValue& value)
         value.duration = 0;
         return value.to;
     }
-    return value.from + (value.to - value.from) * int32_t(elapsed) / value.duration;
+    // Safety: 64-bit, as a negative duration lets elapsed reach 2^32
+    // (GameTime.ExtremeRampsDoNotOverflow).
+    return static_cast<int32_t>(value.from + (int64_t(value.to) - value.from) * int64_t(elapsed) / value.duration);
 }
 
 int16_t getInterpolatedAngle(InterpolatedValue& value)
 {
     if (value.duration == 0)
         return value.to;
-    const int32_t elapsed = int32_t(gameTimer - value.start);
+    const int64_t elapsed = int32_t(gameTimer - value.start);
     if (elapsed > value.duration) {
         value.duration = 0;
         return value.to;
     }
     const int32_t from = value.from & 1023;
-    int32_t delta = (value.to & 1023) - from;
+    int64_t delta = (value.to & 1023) - from;
     if (delta > 512)
         delta -= 1024;
     else if (delta < -512)

@@ -477,8 +477,11 @@ static void processScript(Actor& a, int32_t slot)
             break;
         }
         const int32_t dir = turnDirectionTo(a, x, z);
+        // Safety: -1 means a jump at once to the vertical move; a time below
+        // that would start a ramp that never ends (Track.Goto3dNegativeTimeCountsAsZero).
+        const int32_t time = op(4) <= -2 ? 0 : op(4);
         if (a.yMove.duration == 0)
-            initInterpolatedValue(0, static_cast<int16_t>(y - a.stepY - a.ROOM_Y), static_cast<int16_t>(op(4)),
+            initInterpolatedValue(0, static_cast<int16_t>(y - a.stepY - a.ROOM_Y), static_cast<int16_t>(time),
                                   a.yMove);
         turnToward(a, dir, 256, 60);
         break;

@@ -3,7 +3,9 @@
 // game's state.
 #include "world/world.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,14 +15,17 @@
 #include "data/engineData.h"
 #include "data/hqr.h"
 #include "data/pak.h"
+#include "life/life.h"
 #include "life/nativeRegistry.h"
 #include "platform/osystem.h"
 #include "render/frame.h"
 #include "world/actors.h"
+#include "world/foundLife.h"
 #include "world/inventory.h"
 #include "world/mainLoop.h"
 #include "world/messages.h"
 #include "world/room.h"
+#include "world/track.h"
 
 std::vector<WorldObj> worldObj;
 int16_t worldObjCount = 0;
@@ -119,8 +124,8 @@ void loadWorldData()
     }
 
     for (Actor& a : actorTable) {
-        if (a.worldObjIndex == -2 && memoryHqrCache)
-            memoryHqrCache->freeMemoryEntry(a.FRAME);
+        if (a.worldObjIndex == -2)
+            freeEffectMemory(a);
         a.worldObjIndex = -1;
     }
 }
@@ -132,6 +137,9 @@ void resetGameState()
     for (int i = 0; i < 2; ++i) {
         inventoryCount[i] = 0;
         inHand[i] = -1;
+        // The entries past a count are never read as carried, but a list
+        // left full of the last game's objects is a trap for any reader.
+        std::fill(std::begin(inventory[i]), std::end(inventory[i]), int16_t(-1));
     }
     action = 0;
 
@@ -154,4 +162,19 @@ void resetGameState()
     nextMusic = -1;
     cameraTargetActor = -1;
     cameraTarget = -1;
+    // SET_GROUND of the last game would clip this game's bodies.
+    groundLevel = 0;
+}
+
+void resetGameStateForNewGameOrLoad()
+{
+    resetGameState();
+    // The actor slots were refilled: a hidden horse body has no slot any more.
+    forgetHiddenHorse();
+    // A half turn cut short by the last game's end belongs to an actor of that
+    // game: the new game's actor in that slot must not finish it.
+    halfTurnActor = -1;
+    halfTurnLatched = 0;
+    // The found-life timers are the last game's.
+    clearFoundLifeChronos();
 }

@@ -50,3 +50,8 @@ void loadWorldData();
 // beyond the bytes or below 0 is logged and cut.
 void readWorldObjects(const uint8_t* data, size_t size);
 void resetGameState();
+// The whole reset between two games, on the game thread: resetGameState and
+// the repairs of state the last game left in the engine (hidden horse body,
+// half turn, found-life timers). startGame calls it after loadWorldData; the
+// save loader must call it the same way, before it reads the save.
+void resetGameStateForNewGameOrLoad();

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 #include <sndfile.h>
 #include <vector>
 
@@ -281,6 +286,120 @@ TEST(mixerKitTest, UnreadableBytesAreRefused)
     WavStream stream;
     EXPECT_NE(stream.load("/nonexistent/file.ogg"), 0u);
     EXPECT_EQ(kit.engine.play(stream), 0u);
+}
+
+// A source whose instances give 100 frames of a constant and note the thread
+// that destroys them.
+std::atomic<int> s_destroyed{0};
+std::thread::id s_destroyedOn;
+
+class CountedInstance : public AudioSourceInstance {
+public:
+    ~CountedInstance() override
+    {
+        s_destroyedOn = std::this_thread::get_id();
+        ++s_destroyed;
+    }
+    unsigned int getAudio(float* buffer, unsigned int samplesToRead, unsigned int) override
+    {
+        unsigned int n = std::min(samplesToRead, 100 - mGiven);
+        std::fill(buffer, buffer + n, 0.25f);
+        mGiven += n;
+        return n;
+    }
+    bool hasEnded() override { return mGiven >= 100; }
+
+private:
+    unsigned int mGiven = 0;
+};
+
+class CountedSource : public AudioSource {
+public:
+    AudioSourceInstance* createInstance() override { return new CountedInstance(); }
+};
+
+TEST(mixerKitTest, EndedVoicesAreFreedOffTheAudioThread)
+{
+    Kit kit;
+    CountedSource source;
+    s_destroyed = 0;
+    const handle first = kit.engine.play(source);
+    const handle second = kit.engine.play(source);
+    ASSERT_NE(second, 0u);
+    std::thread audio([&] { kit.pull(512); });
+    audio.join();
+    EXPECT_FALSE(kit.engine.isValidVoiceHandle(first));
+    EXPECT_EQ(s_destroyed, 0);
+    EXPECT_EQ(kit.engine.getFinishedInstanceCount(), 2u);
+
+    // The game thread's next play frees them; so does an explicit release.
+    kit.engine.play(source);
+    EXPECT_EQ(s_destroyed, 2);
+    EXPECT_EQ(s_destroyedOn, std::this_thread::get_id());
+    kit.pull(512);
+    EXPECT_EQ(kit.engine.getFinishedInstanceCount(), 1u);
+    kit.engine.releaseFinishedInstances();
+    EXPECT_EQ(s_destroyed, 3);
+    EXPECT_EQ(kit.engine.getFinishedInstanceCount(), 0u);
+}
+
+TEST(mixerKitTest, HighRatesSkipTheFramesTheyPass)
+{
+    // A ramp of 1/10000 a frame: output frame k holds the source at k x step.
+    struct Case {
+        float rate;
+        unsigned int frame;
+        float expected;
+        unsigned int lastFrame;   // the voice's last output frame
+    };
+    const Case cases[] = {
+        {88200, 700, 0.14f, 1999},   // step 2, the old limit
+        {132300, 500, 0.15f, 1333},  // step 3
+        {176400, 900, 0.36f, 999},   // step 4
+        {192000, 800, 0.348299f, 918},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Kit kit(44100, 0);
+        std::vector<float> ramp(4000);
+        for (unsigned int i = 0; i < ramp.size(); ++i)
+            ramp[i] = (float)i / 10000.0f;
+        Wav wav;
+        ASSERT_EQ(wav.loadRawWave(ramp.data(), 4000, c.rate, 1), 0u);
+        const handle h = kit.engine.play(wav);
+        std::vector<float> out = kit.pull(2100);
+        EXPECT_NEAR(out[c.frame * 2], c.expected, 2e-5f);
+        EXPECT_NE(out[c.lastFrame * 2], 0.0f);
+        EXPECT_EQ(out[(c.lastFrame + 1) * 2], 0.0f);
+        EXPECT_FALSE(kit.engine.isValidVoiceHandle(h));
+    }
+}
+
+// A source that, while its instance is made, asks another thread to use the
+// engine: it gets through only when play does not hold the engine's lock.
+class ProbingSource : public AudioSource {
+public:
+    explicit ProbingSource(Soloud& engine) : mEngine(engine) {}
+    AudioSourceInstance* createInstance() override
+    {
+        mProbe = std::async(std::launch::async, [this] { return mEngine.getVoiceCount(); });
+        mLockWasFree = mProbe.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        return new CountedInstance();
+    }
+    Soloud& mEngine;
+    std::future<unsigned int> mProbe;   // outlives the call, so a blocked probe cannot block play
+    bool mLockWasFree = false;
+};
+
+TEST(mixerKitTest, InstancesAreMadeOutsideTheEngineLock)
+{
+    // A stream opens its file and decodes ahead while its instance is made;
+    // the mix must not wait for that.
+    Kit kit;
+    ProbingSource source(kit.engine);
+    EXPECT_NE(kit.engine.play(source), 0u);
+    EXPECT_TRUE(source.mLockWasFree);
+    source.mProbe.wait();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "gfx/noop/recorder.h"
@@ -266,6 +267,85 @@ TEST_F(NoopLayer, SameUniformNameGivesTheSameHandleAndHandlesAreReusedAfterTheFr
     EXPECT_TRUE(t3.idx == t1.idx || t3.idx == t2.idx);
 }
 
+TEST_F(NoopLayer, DoubleDestroyIsRefusedForEveryKind)
+{
+    bgfx::TextureHandle texture = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8);
+    bgfx::TextureHandle attachment = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8);
+    bgfx::FrameBufferHandle frameBuffer = bgfx::createFrameBuffer(1, &attachment, true);
+    auto type = bgfx::getRendererType();
+    bgfx::ShaderHandle shader = bgfx::createEmbeddedShader(kShaders, type, "vs");
+    bgfx::ProgramHandle program = colourProgram();
+    bgfx::UniformHandle uniform = bgfx::createUniform("u_twice", bgfx::UniformType::Vec4);
+    const float vertex[3] = {0, 0, 0};
+    bgfx::VertexBufferHandle vertices = bgfx::createVertexBuffer(bgfx::copy(vertex, sizeof vertex), positionLayout());
+    bgfx::frame();
+    bgfx::noop::takeEvents();
+
+    fx::LogCapture log;
+    for (int pass = 0; pass < 2; ++pass) {
+        bgfx::destroy(texture);
+        bgfx::destroy(frameBuffer);   // and its attachment
+        bgfx::destroy(attachment);    // already gone with the frame buffer
+        bgfx::destroy(shader);
+        bgfx::destroy(program);
+        bgfx::destroy(uniform);
+        bgfx::destroy(vertices);
+    }
+    bgfx::frame();
+    int destroys[Event::DestroyVertexBuffer + 1] = {};
+    for (const Event& e : bgfx::noop::takeEvents())
+        if (e.kind <= Event::DestroyVertexBuffer) ++destroys[e.kind];
+    EXPECT_EQ(destroys[Event::DestroyTexture], 2);
+    EXPECT_EQ(destroys[Event::DestroyFrameBuffer], 1);
+    EXPECT_EQ(destroys[Event::DestroyShader], 1);
+    EXPECT_EQ(destroys[Event::DestroyProgram], 1);
+    EXPECT_EQ(destroys[Event::DestroyUniform], 1);
+    EXPECT_EQ(destroys[Event::DestroyVertexBuffer], 1);
+    EXPECT_TRUE(log.contains("[BGFX] destroy of texture " + std::to_string(texture.idx) +
+                             " that is not alive, ignored\n"));
+    EXPECT_TRUE(log.contains("[BGFX] destroy of program " + std::to_string(program.idx) +
+                             " that is not alive, ignored\n"));
+
+    // Each freed handle goes to one new owner only.
+    bgfx::TextureHandle a = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::R8);
+    bgfx::TextureHandle b = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::R8);
+    bgfx::TextureHandle c = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::R8);
+    EXPECT_NE(a.idx, b.idx);
+    EXPECT_NE(b.idx, c.idx);
+    EXPECT_NE(a.idx, c.idx);
+}
+
+TEST_F(NoopLayer, ScissorMovesWithItsViewAndStaysInside)
+{
+    struct Case {
+        const char* name;
+        uint16_t view[4], scissor[4], expected[4];
+    };
+    const Case cases[] = {
+        {"inside", {10, 20, 100, 50}, {5, 5, 30, 30}, {15, 25, 30, 30}},
+        {"past the corner", {10, 20, 100, 50}, {90, 40, 30, 30}, {100, 60, 10, 10}},
+        {"outside", {10, 20, 100, 50}, {200, 0, 10, 10}, {210, 20, 0, 10}},
+        {"whole-target view", {0, 0, 0, 0}, {5, 6, 7, 8}, {5, 6, 7, 8}},
+    };
+    bgfx::ProgramHandle program = colourProgram();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bgfx::setViewRect(3, c.view[0], c.view[1], c.view[2], c.view[3]);
+        bgfx::setScissor(c.scissor[0], c.scissor[1], c.scissor[2], c.scissor[3]);
+        submitRect(3, program, -1, -1, 1, 1, 0, 0);
+        bgfx::frame();
+        const Event* draw = nullptr;
+        std::vector<Event> events = bgfx::noop::takeEvents();
+        for (const Event& e : events)
+            if (e.kind == Event::Draw) draw = &e;
+        ASSERT_NE(draw, nullptr);
+        EXPECT_EQ(draw->scissorX, c.expected[0]);
+        EXPECT_EQ(draw->scissorY, c.expected[1]);
+        EXPECT_EQ(draw->scissorWidth, c.expected[2]);
+        EXPECT_EQ(draw->scissorHeight, c.expected[3]);
+    }
+}
+
 // --- GL executor on llvmpipe ---
 
 class GlLayer : public ::testing::Test {
@@ -304,6 +384,30 @@ TEST_F(GlLayer, ClearDrawScissorAndUniformsReachTheTarget)
     submitRect(0, program, -1, -1, 1, 1, 0, BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
     image = fx::readBack(target.colour, 64, 32);
     EXPECT_EQ(image.pixel(40, 20), 0xff0000ffu);
+}
+
+TEST_F(GlLayer, ScissorIsCountedFromItsViewsOrigin)
+{
+    // A view in the lower right quarter of the target; the scissor's corner
+    // is the view's corner, not the target's.
+    fx::RenderTarget target = fx::makeRenderTarget(64, 32);
+    bgfx::ProgramHandle program = colourProgram();
+    bgfx::UniformHandle colour = bgfx::createUniform("u_colour", bgfx::UniformType::Vec4);
+    bgfx::setViewFrameBuffer(0, target.frameBuffer);
+    bgfx::setViewRect(0, 0, 0, 64, 32);
+    bgfx::setViewClear(0, BGFX_CLEAR_COLOR, 0x000000ff);
+    bgfx::touch(0);
+    bgfx::setViewFrameBuffer(1, target.frameBuffer);
+    bgfx::setViewRect(1, 32, 16, 32, 16);
+    const float red[4] = {1, 0, 0, 1};
+    bgfx::setUniform(colour, red);
+    bgfx::setScissor(0, 0, 8, 8);
+    submitRect(1, program, -1, -1, 1, 1, 0, BGFX_STATE_WRITE_RGB | BGFX_STATE_WRITE_A);
+    fx::Image image = fx::readBack(target.colour, 64, 32);
+    EXPECT_EQ(image.pixel(35, 19), 0xff0000ffu);
+    EXPECT_EQ(image.pixel(39, 23), 0xff0000ffu);
+    EXPECT_EQ(image.pixel(41, 19), 0x000000ffu);
+    EXPECT_EQ(image.pixel(3, 3), 0x000000ffu);
 }
 
 TEST_F(GlLayer, DepthAndStencilWordsTestAsTheyRead)

@@ -380,6 +380,23 @@ TEST(PaletteTest, GamePaletteConversionByGame)
     gameId = -1;
 }
 
+TEST(PaletteTest, SixBitBytesAbove63Saturate)
+{
+    // A damaged picture's palette: bytes past the 6-bit range turn white, not
+    // a wrapped dark value.
+    struct Case { uint8_t in, out; };
+    const Case cases[] = {{0, 0}, {1, 4}, {62, 250}, {63, 255}, {64, 255}, {100, 255}, {255, 255}};
+    gameId = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.in));
+        uint8_t p[768] = {};
+        p[300] = c.in;
+        convertGamePalette(p);
+        EXPECT_EQ(p[300], c.out);
+    }
+    gameId = -1;
+}
+
 TEST(PaletteTest, ScaledPaletteAndFadeLevel)
 {
     uint8_t source[768], out[768];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/detect.h"
+#include "fixtures/support.h"
 #include "gfx/noop/recorder.h"
 #include "image.h"
 #include "platform/window.h"
@@ -298,6 +299,36 @@ TEST_F(NoopGlassTest, OverlayFlushesTheBatchesFirstAndFollowsTheShake)
     EXPECT_EQ(draws[1].textures[0].texture, spriteOverlayPool[0].idx);
     ASSERT_NE(uniform(draws[1], "u_depthSlice"), nullptr);
     EXPECT_EQ(*uniform(draws[1], "u_depthSlice"), (std::vector<float>{4, 1.0f / 128, 1, 0}));
+}
+
+TEST_F(NoopGlassTest, FailedOverlayTextureIsNotKept)
+{
+    // Every texture handle taken: the overlay cannot get one.
+    spriteOverlayPool.clear();
+    spriteOverlayPoolPosition = 0;
+    std::vector<bgfx::TextureHandle> taken;
+    for (;;) {
+        bgfx::TextureHandle t = bgfx::createTexture2D(1, 1, false, 1, bgfx::TextureFormat::R8);
+        if (!bgfx::isValid(t)) break;
+        taken.push_back(t);
+    }
+    std::vector<uint8_t> overlay(320 * 200 * 2, 0);
+    {
+        fx::LogCapture log;
+        drawSpriteOverlay(overlay.data());
+        EXPECT_TRUE(log.contains("[RNDR] sprite overlay texture could not be created, overlay skipped\n"));
+    }
+    EXPECT_TRUE(spriteOverlayPool.empty());
+    EXPECT_TRUE(eventsOfFrame(bgfx::noop::Event::Draw).empty());
+
+    // Once a handle is free again the next frame's overlay gets it.
+    for (bgfx::TextureHandle t : taken) bgfx::destroy(t);
+    bgfx::frame();
+    spriteOverlayPoolPosition = 0;
+    drawSpriteOverlay(overlay.data());
+    ASSERT_EQ(spriteOverlayPool.size(), 1u);
+    EXPECT_TRUE(bgfx::isValid(spriteOverlayPool[0]));
+    EXPECT_EQ(eventsOfFrame(bgfx::noop::Event::Draw).size(), 1u);
 }
 
 TEST_F(NoopGlassTest, DarknessIsARingOrTheWholePictureWithoutShake)

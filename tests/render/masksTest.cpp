@@ -154,6 +154,23 @@ TEST_F(NoopMaskTest, BadPicturesAndIndexesBuildNothing)
     EXPECT_TRUE(maskTable.empty());
 }
 
+TEST_F(NoopMaskTest, PicturesAreRecordedOnlyForTests)
+{
+    recordedMasks.clear();
+    const std::vector<uint8_t> picture = onePixelMask(7, 8);
+    buildMaskTexture(picture.data(), 0, 0, 3, 7, 8, 7, 8);
+    EXPECT_TRUE(recordedMasks.empty()) << "a game keeps no copy of its masks";
+
+    recordMasksForTests = true;
+    buildMaskTexture(picture.data(), 2, 1, 3, 7, 8, 7, 8);
+    recordMasksForTests = false;
+    ASSERT_EQ(recordedMasks.size(), 1u);
+    EXPECT_EQ(recordedMasks[0].view, 2);
+    EXPECT_EQ(recordedMasks[0].mask, 1);
+    EXPECT_EQ(recordedMasks[0].pixels, picture);
+    recordedMasks.clear();
+}
+
 TEST_F(NoopMaskTest, MaskQuadWordsTexturesAndShake)
 {
     std::vector<uint8_t> picture = onePixelMask(50, 60);

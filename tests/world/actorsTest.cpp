@@ -1,7 +1,11 @@
 #include "world/actors.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "data/body.h"
 #include "world/gameTime.h"
+#include "world/interpolated.h"
 #include "world/inventory.h"
 #include "worldTestSupport.h"
 
@@ -313,6 +317,73 @@ TEST_F(ActorsTest, TakingObjectsOutOfPlayAndOfTheInventory)
     fx::LogCapture log;
     removeObject(600);
     EXPECT_TRUE(log.contains("[OBJ] removeObject: object 600 outside the 60 world objects"));
+}
+
+TEST_F(ActorsTest, ReusedSlotStartsWithoutShiftOrSpeedRamp)
+{
+    enterRooms(1);
+    Actor& a = actorTable[0];
+    a.colShiftX = 40;
+    a.colShiftY = -3;
+    a.colShiftZ = -25;
+    initInterpolatedValue(0, 200, 30, a.speedChange);
+    ASSERT_EQ(copyObjectToActor(-1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, -1), 0);
+    EXPECT_EQ(a.colShiftX, 0);
+    EXPECT_EQ(a.colShiftY, 0);
+    EXPECT_EQ(a.colShiftZ, 0);
+    EXPECT_EQ(a.speedChange.duration, 0);
+    EXPECT_EQ(a.speedChange.to, 0);
+}
+
+TEST_F(ActorsTest, RemovingAnObjectNotCarriedKeepsTheList)
+{
+    // Object 9 was dropped earlier: its copy past the count is stale.
+    enterRooms(2);
+    worldObj.assign(12, object(0, 0));
+    worldObjCount = 12;
+    currentInventory = 0;
+    const int16_t list[4] = {3, 4, 5, 9};
+    std::copy(std::begin(list), std::end(list), inventory[0]);
+    inventoryCount[0] = 3;
+    worldObj[5].foundFlags = 0x8000;
+    removeFromInventory(9);
+    EXPECT_EQ(inventoryCount[0], 3);
+    EXPECT_EQ(inventory[0][2], 5);
+    EXPECT_EQ(findInInventory(5), 2);
+
+    // A real entry still goes, the rest moving down.
+    removeFromInventory(4);
+    EXPECT_EQ(inventoryCount[0], 2);
+    EXPECT_EQ(inventory[0][0], 3);
+    EXPECT_EQ(inventory[0][1], 5);
+}
+
+TEST_F(ActorsTest, EffectWithoutABlockFreesNoOtherBlock)
+{
+    enterRooms(0);
+    HqrCache* saved = memoryHqrCache;
+    memoryHqrCache = createMemoryHqrCache(10000);
+    const int32_t key = memoryHqrCache->allocMemoryEntry(204);
+    ASSERT_EQ(key, 0);
+    // Flashes (2 and 3) have no block and keep FRAME 0; smoke (1) owns key 0.
+    for (int16_t type : {2, 3}) {
+        SCOPED_TRACE(type);
+        Actor& flash = actorTable[5];
+        flash.worldObjIndex = -2;
+        flash.ANIM = type;
+        flash.FRAME = 0;
+        removeActor(5);
+        EXPECT_EQ(flash.worldObjIndex, -1);
+        EXPECT_NE(memoryHqrCache->findMemoryEntry(key), nullptr);
+    }
+    Actor& smoke = actorTable[6];
+    smoke.worldObjIndex = -2;
+    smoke.ANIM = 1;
+    smoke.FRAME = static_cast<int16_t>(key);
+    removeActor(6);
+    EXPECT_EQ(memoryHqrCache->findMemoryEntry(key), nullptr);
+    delete memoryHqrCache;
+    memoryHqrCache = saved;
 }
 
 } // namespace

@@ -92,6 +92,31 @@ TEST_F(Animation, PoseInterpolation)
     }
 }
 
+TEST_F(Animation, ExtremeKeyframesDoNotOverflow)
+{
+    // Full int16 spans over the longest keyframe, one tick before its end.
+    struct Case {
+        const char* name;
+        int16_t type, from, to;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"translate across the whole range", 1, -32768, 32767, 32766},
+        {"angle the long way up", 0, 32767, -32168, -32166},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Anim anim = twoFrames(c.type, c.from, c.to, 65535);
+        anim.frames[1].stepZ = -32768;
+        Body body = bonedBody();
+        ASSERT_EQ(setAnimKeyframe(0, anim, body), 1);
+        gameTimer += 65534;
+        EXPECT_EQ(interpolateAnimKeyframe(1, anim, body), 0);
+        EXPECT_EQ(body.bones[0].transformX, c.expected);
+        EXPECT_EQ(animStepZ, -32767);
+    }
+}
+
 TEST_F(Animation, ShortKeyframeReachedAtOnceEvenWhenSmoothing)
 {
     gameConfig.poseSmoothing = true;

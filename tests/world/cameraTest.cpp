@@ -278,6 +278,27 @@ TEST_F(CameraTest, BackgroundLargerThanTheWorkBufferIsRefused)
     EXPECT_EQ(Aux[0], 9);
 }
 
+TEST_F(CameraTest, MissingBackgroundEntryKeepsThePictureAndOnlyAMissingArchiveIsFatal)
+{
+    static int s_hookCalls = 0;
+    s_hookCalls = 0;
+    hookBackgroundLoaded = [](const char*, int32_t, const uint8_t*) { ++s_hookCalls; };
+    selectGame(2);
+    fx::writeBackgrounds(data, 0, {fx::patternBackground(0)});
+    currentFloor = 0;
+    memset(Aux, 9, kAuxBufferBytes);
+    fx::LogCapture log;
+    loadCameraBackground(5);
+    hookBackgroundLoaded = nullptr;
+    EXPECT_TRUE(log.contains("[CAMERA] Background CAMERA00 entry 5 missing; the last picture stays\n"));
+    EXPECT_EQ(Aux[0], 9);
+    EXPECT_EQ(Aux[kAuxBufferBytes - 1], 9);
+    EXPECT_EQ(s_hookCalls, 0);
+
+    currentFloor = 3;
+    EXPECT_EXIT(loadCameraBackground(0), ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(CameraTest, BackgroundHookSeesEveryPicture)
 {
     static std::string s_archive;

@@ -191,4 +191,18 @@ TEST_F(GameTime, ValueRampsAndIdleRamps)
     EXPECT_EQ(getInterpolatedValue(v), -3);
 }
 
+TEST_F(GameTime, ExtremeRampsDoNotOverflow)
+{
+    // A ramp with a negative duration from a damaged script, and a start far
+    // from the clock after a load: the products pass 32 bits.
+    InterpolatedValue v;
+    initInterpolatedValue(0, 1, -2, v);
+    v.start = gameTimer - 0x80000000u;
+    EXPECT_EQ(getInterpolatedValue(v), -1073741824);
+
+    initInterpolatedValue(0, 511, -3, v);
+    v.start = gameTimer + 0x7FFFFFFFu;
+    EXPECT_EQ(getInterpolatedAngle(v), -22016);
+}
+
 } // namespace

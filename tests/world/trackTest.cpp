@@ -206,6 +206,22 @@ TEST_F(Track, Goto3dEndsWithin100Units)
     EXPECT_EQ(hero().yMove.to, 101);
 }
 
+TEST_F(Track, Goto3dNegativeTimeCountsAsZero)
+{
+    // -1 is the jump at once; anything lower would be a ramp without end.
+    struct Case { int16_t time; int16_t duration; };
+    const Case cases[] = {{30, 30}, {-1, -1}, {-2, 0}, {-32768, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        tracks({{15, 0, 0, 101, 0, c.time}});
+        hero().yMove = InterpolatedValue{};
+        setTrackMode(kTrackScript, 0);
+        processTrack();
+        EXPECT_EQ(hero().yMove.duration, c.duration);
+        EXPECT_EQ(hero().yMove.to, 101);
+    }
+}
+
 TEST_F(Track, StairsWithTheStoredXHoldTheStoredHeight)
 {
     worldObj[0].x = 0;

@@ -1,9 +1,12 @@
 #include "world/world.h"
 
 #include "audio/music.h"
+#include "life/life.h"
+#include "world/foundLife.h"
 #include "world/inventory.h"
 #include "world/mainLoop.h"
 #include "world/messages.h"
+#include "world/track.h"
 #include "worldTestSupport.h"
 
 namespace {
@@ -126,6 +129,7 @@ TEST_F(WorldDataTest, LoadEmptiesEveryActorSlot)
     memoryHqrCache = createMemoryHqrCache(10000);
     const int32_t key = memoryHqrCache->allocMemoryEntry(64);
     actorTable[4].worldObjIndex = -2;
+    actorTable[4].ANIM = 1;   // smoke, an effect with a block
     actorTable[4].FRAME = static_cast<int16_t>(key);
     actorTable[9].worldObjIndex = 3;
     writeWorld(0, {});
@@ -168,6 +172,56 @@ TEST_F(WorldDataTest, ResetGivesANewGameItsStartState)
     EXPECT_EQ(cameraTarget, -1);
     EXPECT_EQ(cameraTargetActor, -1);
     EXPECT_EQ(messageSlots[4].entry, nullptr);
+}
+
+TEST_F(WorldDataTest, ResetBetweenGamesLeavesNothingOfTheLastGame)
+{
+    // The last game carried objects 5 and 6 and left its traces in the engine.
+    for (int c = 0; c < 2; ++c) {
+        inventory[c][0] = 5;
+        inventory[c][1] = 6;
+        inventory[c][kInventorySize - 1] = 6;
+        inventoryCount[c] = 2;
+    }
+    groundLevel = -300;
+    hiddenHorseSlot = 7;
+    hiddenHorseBody = 12;
+    halfTurnActor = 3;
+    halfTurnLatched = 1;
+    foundLifeChronos[4] = FoundLifeChrono{10, 20};
+
+    resetGameStateForNewGameOrLoad();
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(inventoryCount[c], 0);
+        EXPECT_EQ(inventory[c][0], -1);
+        EXPECT_EQ(inventory[c][1], -1);
+        EXPECT_EQ(inventory[c][kInventorySize - 1], -1);
+    }
+    EXPECT_EQ(groundLevel, 0);
+    EXPECT_EQ(hiddenHorseSlot, -1);
+    EXPECT_EQ(hiddenHorseBody, -1);
+    EXPECT_EQ(halfTurnActor, -1);
+    EXPECT_EQ(halfTurnLatched, 0);
+    EXPECT_TRUE(foundLifeChronos.empty());
+}
+
+TEST_F(WorldDataTest, LoadFreesNoBlockForAnEffectWithoutOne)
+{
+    // A flash (type 2) keeps FRAME 0, the key of the smoke's live block.
+    HqrCache* saved = memoryHqrCache;
+    memoryHqrCache = createMemoryHqrCache(10000);
+    const int32_t key = memoryHqrCache->allocMemoryEntry(64);
+    ASSERT_EQ(key, 0);
+    actorTable[2].worldObjIndex = -2;
+    actorTable[2].ANIM = 2;
+    actorTable[2].FRAME = 0;
+    writeWorld(0, {});
+    loadWorldData();
+    EXPECT_EQ(actorTable[2].worldObjIndex, -1);
+    EXPECT_NE(memoryHqrCache->findMemoryEntry(key), nullptr);
+    delete memoryHqrCache;
+    memoryHqrCache = saved;
 }
 
 } // namespace

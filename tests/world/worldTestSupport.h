@@ -10,6 +10,7 @@
 #include "data/gameFile.h"
 #include "data/hqr.h"
 #include "fixtures/world.h"
+#include "render/masks.h"
 #include "render/services.h"
 #include "world/actors.h"
 #include "world/camera.h"
@@ -27,8 +28,13 @@ protected:
         if (!Aux2)
             Aux2 = static_cast<uint8_t*>(calloc(kAuxBufferBytes, 1));
         selectGame(0);
+        recordMasksForTests = true;   // the camera tests read the built masks
     }
-    void TearDown() override { dataFolderPath.clear(); }
+    void TearDown() override
+    {
+        dataFolderPath.clear();
+        recordMasksForTests = false;
+    }
 
     void selectGame(int id)
     {
