@@ -85,9 +85,6 @@ int32_t loadGameMenu(bool inGame)
     return 0;
 }
 
-// --- Sprite sets ---
-void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
-
 // --- Audio: music requests ---
 void stopMusic() { currentMusic = -1; }
 int16_t currentMusic = -1;
@@ -108,14 +105,9 @@ void drawSpecialObject(int32_t)
     bodyScreenBox.xMax = -1;
     bodyScreenBox.yMax = -1;
 }
-FloorAnimSlot floorAnims[kMaxFloorAnims];
-int32_t floorAnimCount = 0;
-SpriteSet* floorSpriteSet = nullptr;
-void drawSpriteSetFrame(int32_t, int32_t, int32_t, const SpriteSet&) {}
 
 // --- World: main loop ---
 // Services the main loop calls that their areas have not built yet.
-void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }

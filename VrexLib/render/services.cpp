@@ -96,9 +96,4 @@ void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour)
     }
 }
 
-// --- Floor animations ---
-
-void clearFloorAnims() { ++recordedFloorAnimClears; }
-void loadFloorSpriteSet(int32_t camera) { recordedFloorSpriteSets.push_back(camera); }
-void startFloorAnim(int32_t index) { recordedFloorAnimStarts.push_back(index); }
-void updateFloorAnims() {}
+// Floor animations live in render/floorAnims.cpp.

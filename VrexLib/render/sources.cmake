@@ -13,4 +13,6 @@ set(VREX_RENDER_SOURCES
   scene.cpp
   fades.cpp
   snapshot.cpp
+  spriteSet.cpp
+  floorAnims.cpp
 )
