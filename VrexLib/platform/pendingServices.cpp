@@ -176,12 +176,5 @@ void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int3
     }
 }
 
-// --- Render: fades, shake and sequences ---
-void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
-{
-    printf("[STANDIN] playSequence(%d, %d, %d)\n", sequence, fade, repeat);
-}
-void playEnding() { printf("[STANDIN] playEnding()\n"); }
-
 // --- Life scripts: native registry ---
 void initNativeLifeScripts() {}

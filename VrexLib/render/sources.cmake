@@ -15,4 +15,5 @@ set(VREX_RENDER_SOURCES
   snapshot.cpp
   spriteSet.cpp
   floorAnims.cpp
+  sequence.cpp
 )
