@@ -94,17 +94,9 @@ void playMusic(int32_t n) { currentMusic = static_cast<int16_t>(n); }
 int32_t musicControl(int32_t, int32_t) { return -1; }
 
 // --- Render: scene services ---
-// What the scene drawing calls of the screens, the special objects and the
-// floor animations until they land.
+// What the scene drawing calls of the screens until they land.
 void drawMessages() {}
 bool isActorHiddenByFix(const Actor&) { return false; }
-void drawSpecialObject(int32_t)
-{
-    bodyScreenBox.xMin = 320;
-    bodyScreenBox.yMin = 200;
-    bodyScreenBox.xMax = -1;
-    bodyScreenBox.yMax = -1;
-}
 
 // --- World: main loop ---
 // Services the main loop calls that their areas have not built yet.

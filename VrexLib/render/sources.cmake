@@ -16,4 +16,5 @@ set(VREX_RENDER_SOURCES
   spriteSet.cpp
   floorAnims.cpp
   sequence.cpp
+  specialObjects.cpp
 )
