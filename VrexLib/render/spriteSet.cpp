@@ -5,6 +5,7 @@
 //   --- Drawing ---        drawSpriteSetFrame, blitSpriteImage
 //   --- Sprite actors ---  advanceSpriteActorAnim
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -50,6 +51,9 @@ struct SpriteReader {
         return v;
     }
 };
+
+// Bytes left after the cursor; reservations never exceed what can be read.
+size_t left(const SpriteReader& r) { return r.pos < r.size ? r.size - r.pos : 0; }
 
 SpriteReader readerAt(const uint8_t* data, size_t size, size_t pos)
 {
@@ -99,6 +103,7 @@ void readFrames(SpriteSet& set, const uint8_t* data, size_t size, size_t section
         SpriteFrame& frame = set.frames[i];
         frame.header = r.u16();
         const int elements = frame.header >> 8;
+        frame.elements.reserve(std::min<size_t>(size_t(elements), left(r) / 4));
         for (int e = 0; e < elements && r.ok; ++e) {
             SpriteElement el;
             el.type = r.u8();
@@ -108,7 +113,9 @@ void readFrames(SpriteSet& set, const uint8_t* data, size_t size, size_t section
             if (!r.has(size_t(el.pointCount) * 4)) r.ok = false;
             if (!r.ok) break;
             el.points.resize(size_t(el.pointCount) * 2);
-            for (int16_t& v : el.points) v = int16_t(r.u16());
+            const uint8_t* p = data + r.pos;
+            for (size_t k = 0; k < el.points.size(); ++k) el.points[k] = int16_t(p[2 * k] | p[2 * k + 1] << 8);
+            r.pos += el.points.size() * 2;
             frame.elements.push_back(std::move(el));
         }
         if (!r.ok)
@@ -133,9 +140,11 @@ void readImages(SpriteSet& set, const uint8_t* data, size_t size, size_t section
         image.word = r.u16();
         image.byte = r.u8();
         image.rowCount = r.u8();
+        image.rows.reserve(std::min<size_t>(image.rowCount, left(r)));
         for (int row = 0; row < image.rowCount && r.ok; ++row) {
             SpriteRow line;
             const int runs = r.u8();
+            line.runs.reserve(std::min<size_t>(size_t(runs), left(r) / 3));
             for (int k = 0; k < runs && r.ok; ++k) {
                 SpriteRun run;
                 run.skip = r.u8();
@@ -172,6 +181,7 @@ void readSequences(SpriteSet& set, const uint8_t* data, size_t size, size_t sect
         SpriteSequence& sequence = set.sequences[i];
         sequence.header = r.u8();
         sequence.stepCount = r.u8();
+        sequence.steps.reserve(std::min<size_t>(sequence.stepCount, left(r) / 8));
         for (int s = 0; s < sequence.stepCount && r.has(8); ++s) {
             SpriteStep step;
             step.frame = r.u16();

@@ -200,6 +200,24 @@ TEST_F(SequenceTest, AKeyInTheSecondPassStopsEverything)
     EXPECT_EQ(s_frames, 18);
 }
 
+// The fade's frames show as extra frames of the fake clock.
+TEST_F(SequenceTest, FadeBitsFadeInOnlyTheCallsVeryFirstFrame)
+{
+    gameId = 2;
+    writeSequence("BATL", 3);
+    struct Case {
+        int32_t fade, times, frames;
+    };
+    // 4 ticks a frame shown; the fade in takes 16 frames, the fade out 17.
+    const Case cases[] = {{0, 1, 12}, {2, 1, 28}, {4, 2, 40}, {6, 2, 40}, {1, 1, 29}, {3, 1, 45}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fade);
+        s_frames = 0;
+        playSequence(0, c.fade, c.times);
+        EXPECT_EQ(s_frames, c.frames) << c.times;
+    }
+}
+
 TEST_F(SequenceTest, FewerEntriesThanFramesStopsAfterTheLast)
 {
     gameId = 2;
