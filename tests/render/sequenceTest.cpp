@@ -13,6 +13,7 @@
 #include "fixtures/pak.h"
 #include "fixtures/sprites.h"
 #include "image.h"
+#include "audio/samples.h"
 #include "life/lifeRoutines.h"
 #include "platform/hooks.h"
 #include "platform/input.h"
@@ -216,6 +217,29 @@ TEST_F(SequenceTest, FadeBitsFadeInOnlyTheCallsVeryFirstFrame)
         playSequence(0, c.fade, c.times);
         EXPECT_EQ(s_frames, c.frames) << c.times;
     }
+}
+
+TEST_F(SequenceTest, SampleTriggersPlayAtTheirFrames)
+{
+    gameId = 2;
+    writeSequence("BATL", 3);
+    sequenceSamples[0] = {2, 78};
+    sequenceSamples[1] = {1, 77};
+    sequenceSamples[2] = {1, 79};
+    sequenceSamples[3] = {0, 80};   // past the count
+    sequenceSampleCount = 3;
+    fx::LogCapture log;
+    playSequence(0, 0, 1);
+    const std::string text = log.text();
+    const size_t a = text.find("Sample missing 77 "), b = text.find("Sample missing 79 "),
+                 c = text.find("Sample missing 78 ");
+    ASSERT_NE(a, std::string::npos) << text;
+    ASSERT_NE(b, std::string::npos);
+    ASSERT_NE(c, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_EQ(text.find("Sample missing 80 "), std::string::npos);
+    sequenceSampleCount = 0;
 }
 
 TEST_F(SequenceTest, FewerEntriesThanFramesStopsAfterTheLast)
