@@ -299,7 +299,7 @@ void drawCigarSmoke(int32_t slot)
     if (a.ROOM != currentRoom) return;
 
     const float pi = 3.14159265358979f;
-    const float r = (0.5f - 0.5f * std::cos(2.0f * pi * float(uint16_t(a.numFrames) % 480) / 480.0f)) * 1100.0f + 300.0f;
+    const float r = (0.5f - 0.5f * std::cos(2.0f * pi * float(a.numFrames % 480) / 480.0f)) * 1100.0f + 300.0f;
     float centreX, centreY;
     if (!projectPoint(a.worldX, a.worldY, a.worldZ, centreX, centreY)) return;
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
