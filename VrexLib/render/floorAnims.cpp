@@ -82,7 +82,7 @@ void startFloorAnim(int32_t k)
     if (!floorSpriteSet || floorAnimCount >= kMaxFloorAnims) return;
     // Safety: slot k answers zone list k, so once one animation is not
     // started the later ones are not either
-    // (FloorAnimTest.AnimationsWithoutSequenceAreNeitherAdvancedNorInserted).
+    // (SpriteAnimTest.AnimationsWithoutSequenceAreNeitherAdvancedNorInserted).
     if (k != floorAnimCount || size_t(k) >= floorSpriteSet->sequences.size()) {
         printf("[SPRITE] Floor animation %d: no sequence %d in the floor set (%zu), not started\n", k, k,
                floorSpriteSet->sequences.size());
@@ -106,7 +106,7 @@ void updateFloorAnims()
     for (int32_t k = 0; k < floorAnimCount; ++k) {
         advance(floorAnims[k]);
         // Safety: the list drawn holds 50 entries; an animation past them is
-        // not inserted (FloorAnimTest.ListNeverPassesFiftyEntries).
+        // not inserted (SpriteAnimTest.ListNeverPassesFiftyEntries).
         if (n >= kMaxDrawnEntries) continue;
         static const std::vector<ZoneRect> kNoZones;
         const std::vector<ZoneRect>& zones =

@@ -59,6 +59,8 @@ std::string getSequenceName(int32_t index)
     return "";
 }
 
+// Safety: a record cut by the delta's end is not applied, so nothing past the
+// entry is read (SequenceDeltaTest.RecordsCoverPixelsFromTheFirstOnAndZeroLeavesThem).
 void decodeSequenceDelta(const uint8_t* delta, size_t size, uint8_t* picture)
 {
     size_t pos = 0;

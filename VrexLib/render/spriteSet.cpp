@@ -198,6 +198,8 @@ void readSequences(SpriteSet& set, const uint8_t* data, size_t size, size_t sect
 
 } // namespace
 
+// Safety: every read is bounded by size, which the resource's own tables
+// would not respect (SpriteSetParseTest.EveryCutOfTheResourceStaysInside).
 void parseSpriteSet(SpriteSet& set, const uint8_t* data, uint32_t size)
 {
     set = SpriteSet{};
@@ -261,7 +263,7 @@ void drawSpriteSetFrame(int32_t frame, int32_t dx, int32_t dy, const SpriteSet& 
         const size_t points = el.points.size() / 2;
         if (el.type == 1) {
             // Safety: a picture without a point has no position and draws
-            // nothing (SpriteSetDrawTest.PictureWithoutPointsDrawsNothing).
+            // nothing (SpriteDrawTest.PictureWithoutPointsDrawsNothing).
             if (points == 0) continue;
             blitSpriteImage(el.b2 + 256 * el.b3, dx + el.points[0], dy + el.points[1] + 1, spriteOverlay,
                             set.images);
