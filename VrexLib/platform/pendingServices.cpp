@@ -69,9 +69,6 @@ int32_t loadGameMenu(bool inGame)
     return 0;
 }
 
-// --- Sprite sets ---
-void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
-
 // --- Audio: music requests ---
 void stopMusic() { currentMusic = -1; }
 int16_t currentMusic = -1;
@@ -80,24 +77,8 @@ uint32_t musicFadeStart = 0;
 void playMusic(int32_t n) { currentMusic = static_cast<int16_t>(n); }
 int32_t musicControl(int32_t, int32_t) { return -1; }
 
-// --- Render: scene services ---
-// What the scene drawing calls of the screens, the special objects and the
-// floor animations until they land.
-void drawSpecialObject(int32_t)
-{
-    bodyScreenBox.xMin = 320;
-    bodyScreenBox.yMin = 200;
-    bodyScreenBox.xMax = -1;
-    bodyScreenBox.yMax = -1;
-}
-FloorAnimSlot floorAnims[kMaxFloorAnims];
-int32_t floorAnimCount = 0;
-SpriteSet* floorSpriteSet = nullptr;
-void drawSpriteSetFrame(int32_t, int32_t, int32_t, const SpriteSet&) {}
-
 // --- World: main loop ---
 // Services the main loop calls that their areas have not built yet.
-void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
@@ -136,13 +117,6 @@ void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int3
         return;
     }
 }
-
-// --- Render: fades, shake and sequences ---
-void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
-{
-    printf("[STANDIN] playSequence(%d, %d, %d)\n", sequence, fade, repeat);
-}
-void playEnding() { printf("[STANDIN] playEnding()\n"); }
 
 // --- Life scripts: native registry ---
 void initNativeLifeScripts() {}

@@ -61,4 +61,3 @@ constexpr int32_t kMaxFloorAnims = 20;
 extern FloorAnimSlot floorAnims[kMaxFloorAnims];
 extern int32_t floorAnimCount;     // slots started for the current camera
 extern SpriteSet* floorSpriteSet;  // the camera's set, or null
-void drawSpriteSetFrame(int32_t frame, int32_t dx, int32_t dy, const SpriteSet& set);

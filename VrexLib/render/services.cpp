@@ -28,9 +28,4 @@ void clearRenderRecords()
 
 // buildMaskTexture lives in render/masks.cpp, fillMaskPolygon in render/draw2d.cpp.
 
-// --- Floor animations ---
-
-void clearFloorAnims() { ++recordedFloorAnimClears; }
-void loadFloorSpriteSet(int32_t camera) { recordedFloorSpriteSets.push_back(camera); }
-void startFloorAnim(int32_t index) { recordedFloorAnimStarts.push_back(index); }
-void updateFloorAnims() {}
+// Floor animations live in render/floorAnims.cpp.

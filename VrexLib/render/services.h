@@ -23,9 +23,9 @@ void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour);
 // --- Screen buffers ---
 void copyScreenBuffer(const uint8_t* source, uint8_t* destination);   // 64,000 bytes
 
-// --- Floor animations ---
+// --- Floor animations (render/floorAnims.cpp) ---
 void clearFloorAnims();
-void loadFloorSpriteSet(int32_t camera);
+void loadFloorSpriteSet(int32_t camera);   // frees the previous set; none when missing
 void startFloorAnim(int32_t index);
 void updateFloorAnims();
 

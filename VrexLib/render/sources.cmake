@@ -15,4 +15,8 @@ set(VREX_RENDER_SOURCES
   snapshot.cpp
   font.cpp
   draw2d.cpp
+  spriteSet.cpp
+  floorAnims.cpp
+  sequence.cpp
+  specialObjects.cpp
 )

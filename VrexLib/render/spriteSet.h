@@ -43,7 +43,25 @@ struct SpriteSet {
     std::vector<SpriteSequence> sequences;
 };
 
-// Fills set from a resource; keeps no reference to the bytes.
+// Fills set from a resource of size bytes; keeps no reference to the bytes.
+// Every read stays inside the resource: a section, item or table slot past
+// the end is dropped with a "[SPRITE]" line, a cut item keeps what is whole.
 void parseSpriteSet(SpriteSet& set, const uint8_t* data, uint32_t size);
 // Frees the frames of a set (element point lists, element lists, frame list).
 void destroySpriteSet(SpriteSet& set);
+// Frees sequences, images and frames.
+void freeSpriteSet(SpriteSet& set);
+
+// 320x200: 0 transparent, else 0x100 | palette index. Cleared and filled by
+// each frame drawn, then handed to drawSpriteOverlay (render/glass.h).
+constexpr int32_t kSpriteOverlayPixels = 320 * 200;
+extern uint16_t spriteOverlay[kSpriteOverlayPixels];
+
+// Draws frame of set: pictures into spriteOverlay (moved by dx, dy), outlines
+// as lines in the batches (not moved), then the overlay. A frame outside the
+// set draws nothing.
+void drawSpriteSetFrame(int32_t frame, int32_t dx, int32_t dy, const SpriteSet& set);
+// Copies one picture, bottom row on screen row y - 1, into overlay. Runs are
+// dropped whole when they would start before the first pixel or end past the
+// last; rows off the screen are skipped.
+void blitSpriteImage(int32_t image, int32_t x, int32_t y, uint16_t* overlay, const std::vector<SpriteImage>& images);
