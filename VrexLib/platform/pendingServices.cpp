@@ -40,6 +40,7 @@
 #include "world/messages.h"
 #include "world/objects.h"
 #include "world/startSequences.h"
+#include "world/screens.h"
 #include "world/thirdGame.h"
 
 // --- Touch controls ---
@@ -66,22 +67,14 @@ void setFontSpacing(int16_t, int16_t) {}
 int32_t getTextWidth(const char*) { return 0; }
 
 // --- World: title, menus and loading saves ---
-// The menu starts one new game, then quits, so a flow run on a data folder ends.
-int32_t runTitleScreen()
-{
-    printf("[STANDIN] runTitleScreen(): 0\n");
-    return 0;
-}
-int32_t runMainMenu()
-{
-    static int32_t s_calls = 0;
-    const int32_t choice = s_calls++ == 0 ? 0 : 2;
-    printf("[STANDIN] runMainMenu(): %d\n", choice);
-    return choice;
-}
 int32_t loadGameMenu(bool inGame)
 {
     printf("[STANDIN] loadGameMenu(%d): 0\n", inGame ? 1 : 0);
+    return 0;
+}
+int32_t saveGameMenu()
+{
+    printf("[STANDIN] saveGameMenu(): 0\n");
     return 0;
 }
 
@@ -118,17 +111,39 @@ void drawSpriteSetFrame(int32_t, int32_t, int32_t, const SpriteSet&) {}
 void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
-void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
 void showMap() { printf("[STANDIN] showMap()\n"); }
 
 // --- World: third-game rules ---
 void setFixedColors(uint8_t*) {}
 void applyDifficultyToHeroLife() {}
 int32_t scaleDamageByDifficulty(const Actor*, int32_t force) { return force; }
+void makeInventoryBackdrop() {}
+bool makeBackdropFromSnapshot() { return false; }
+void drawInventoryBackgroundThirdGame() {}
+void drawInventoryOverlayThirdGame() {}
+void restoreBackdropRect(int32_t, int32_t, int32_t, int32_t) {}
+void releaseInventoryBackdrop() {}
+void playPageVoiceThirdGame(int32_t, int32_t) {}
 
 // --- World: 2D screen kit ---
 int32_t textLineHeight = 16;
-void setClipRect(int32_t, int32_t, int32_t, int32_t) {}
+int32_t boxInnerRect[4] = {0, 0, 0, 0};
+int32_t clipRect[4] = {0, 0, 319, 119};
+void setClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    clipRect[0] = x1;
+    clipRect[1] = y1;
+    clipRect[2] = x2;
+    clipRect[3] = y2;
+}
+void fillRect(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void drawTextCentred(int32_t, int32_t, int32_t, int32_t) {}
+void drawTextCentredShadowed(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void getSpriteSize(int32_t, const char*, int32_t& width, int32_t& height)
+{
+    width = 0;
+    height = 0;
+}
 void drawFramedBox(int32_t centreX, int32_t centreY, int32_t width, int32_t height)
 {
     printf("[STANDIN] drawFramedBox(%d, %d, %d, %d)\n", centreX, centreY, width, height);
@@ -146,43 +161,11 @@ void drawText(int32_t x, int32_t y, uint8_t*, const char* text)
 MessageSlot messageSlots[kMessageSlotCount];
 void postMessage(int32_t) {}
 
-// --- World: inventory ---
-int16_t currentInventory = 0;
-int16_t inventoryCount[2] = {0, 0};
-int16_t inHand[2] = {-1, -1};
-int16_t inventory[2][kInventorySize] = {};
-int16_t inventoryAllowed = 1;
-int32_t inventoryObjectView[4] = {0, 0, 0, 0};
-int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
-void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject: object %d, mode %d\n", object, mode); }
-
 // --- World: actor actions ---
 int32_t getFixedActorBeta(const Actor* actor) { return actor ? actor->BETA : 0; }
 
 // --- World: documents and inventory screens ---
 int32_t readerFramed = 1;
-int32_t pageTurnEffect = 0;
-void runInventory() { printf("[STANDIN] runInventory()\n"); }
-void showDocument(int32_t text, int32_t type, int32_t voice)
-{
-    printf("[STANDIN] showDocument(%d, %d, %d)\n", text, type, voice);
-}
-void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t, int32_t colour, int32_t extra,
-              int32_t)
-{
-    printf("[STANDIN] readBook(%d, %d, %d, %d, %d, %d, %d)\n", text, x1, y1, x2, y2, colour, extra);
-}
-void stopPageVoice() {}
-void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int32_t page)
-{
-    for (int32_t i = 0; i < rows; ++i) {
-        if (table[i].textId != textId)
-            continue;
-        const uint16_t v = page >= 0 && page < 10 ? table[i].pages[page] : 0;
-        printf("[STANDIN] playPageVoice(%d, %d): track %d, %d s\n", textId, page, v & 0xFF, v >> 8);
-        return;
-    }
-}
 
 // --- Render: fades, shake and sequences ---
 void playSequence(int32_t sequence, int32_t fade, int32_t repeat)

@@ -28,6 +28,7 @@
 #include "render/frame.h"
 #include "world/gameFlow.h"
 #include "world/mainLoop.h"
+#include "world/menus.h"
 
 int launchArgc = 0;
 char** launchArgv = nullptr;
@@ -281,6 +282,7 @@ void platformMain(int32_t argc, char** argv)
         else
             processEvents();
         serveCursorRequests();
+        serveWindowRaiseRequest();
         if (fullscreenRequest) {
             fullscreenRequest = false;
             toggleFullscreen();

@@ -16,4 +16,9 @@ set(VREX_WORLD_SOURCES
   actorActions.cpp
   startSequences.cpp
   foundLife.cpp
+  screens.cpp
+  inventory.cpp
+  menus.cpp
+  systemMenu.cpp
+  bookReader.cpp
 )

@@ -15,6 +15,7 @@
 #include "world/camera.h"
 #include "world/floor.h"
 #include "world/room.h"
+#include "world/screens.h"
 #include "world/world.h"
 
 class WorldTest : public ::testing::Test {
@@ -27,6 +28,7 @@ protected:
         if (!Aux2)
             Aux2 = static_cast<uint8_t*>(calloc(kAuxBufferBytes, 1));
         selectGame(0);
+        screensLogOnly = true;   // the screens' own tests turn them on
     }
     void TearDown() override { dataFolderPath.clear(); }
 
