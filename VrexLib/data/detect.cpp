@@ -100,11 +100,18 @@ void loadEngineData()
     setScreenBuffers(Aux2, screenBuffer);
 
     const int32_t fontEntry = gameId == 0 ? 5 : gameId == 4 ? 2 : 1;
-    fontData = loadPakOrFatal("KVD_RESS", fontEntry);
+    size_t entryBytes = 0;
+    fontData = loadPak("KVD_RESS", fontEntry, &entryBytes);
+    if (!fontData)
+        fatalFileError("KVD_RESS");
+    noteEntrySize(fontData, entryBytes);
     setFont(fontData, 14);
     setFontSpacing(2, gameId == 0 ? 0 : 1);
 
-    frameSprites = loadPakOrFatal("KVD_RESS", gameId == 0 ? 4 : 0);
+    frameSprites = loadPak("KVD_RESS", gameId == 0 ? 4 : 0, &entryBytes);
+    if (!frameSprites)
+        fatalFileError("KVD_RESS");
+    noteEntrySize(frameSprites, entryBytes);
 
     samplePriorities = loadFileOrFatal("PRIORITY.KVD");
     samplePriorityCount = loadedFileSize;

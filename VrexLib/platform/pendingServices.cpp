@@ -19,8 +19,6 @@
 #include "platform/renderer.h"
 #include "platform/touchControls.h"
 #include "platform/window.h"
-#include "render/draw2d.h"
-#include "render/font.h"
 #include "render/frame.h"
 #include "render/rotate.h"
 #include "render/scene.h"
@@ -37,11 +35,8 @@
 #include "world/floor.h"
 #include "world/inventory.h"
 #include "world/mainLoop.h"
-#include "world/messages.h"
 #include "world/objects.h"
 #include "world/startSequences.h"
-#include "world/screens.h"
-#include "world/thirdGame.h"
 
 // --- Touch controls ---
 void updateTouchControls(bool) {}
@@ -53,18 +48,6 @@ bool getTouchButton(int32_t) { return false; }
 
 // --- Frame renderer: batches, glass, snapshot ---
 bool inMainLoop = false;
-
-// --- Render services ---
-uint8_t* copySource = nullptr;
-uint8_t* copyTarget = nullptr;
-void setScreenBuffers(uint8_t* source, uint8_t* target)
-{
-    copySource = source;
-    copyTarget = target;
-}
-void setFont(const char*, int32_t) {}
-void setFontSpacing(int16_t, int16_t) {}
-int32_t getTextWidth(const char*) { return 0; }
 
 // --- World: title, menus and loading saves ---
 int32_t loadGameMenu(bool inGame)
@@ -92,8 +75,6 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 // --- Render: scene services ---
 // What the scene drawing calls of the screens, the special objects and the
 // floor animations until they land.
-void drawMessages() {}
-bool isActorHiddenByFix(const Actor&) { return false; }
 void drawSpecialObject(int32_t)
 {
     bodyScreenBox.xMin = 320;
@@ -111,58 +92,6 @@ void drawSpriteSetFrame(int32_t, int32_t, int32_t, const SpriteSet&) {}
 void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
-void showMap() { printf("[STANDIN] showMap()\n"); }
-
-// --- World: third-game rules ---
-void setFixedColors(uint8_t*) {}
-void applyDifficultyToHeroLife() {}
-int32_t scaleDamageByDifficulty(const Actor*, int32_t force) { return force; }
-void makeInventoryBackdrop() {}
-bool makeBackdropFromSnapshot() { return false; }
-void drawInventoryBackgroundThirdGame() {}
-void drawInventoryOverlayThirdGame() {}
-void restoreBackdropRect(int32_t, int32_t, int32_t, int32_t) {}
-void releaseInventoryBackdrop() {}
-void playPageVoiceThirdGame(int32_t, int32_t) {}
-
-// --- World: 2D screen kit ---
-int32_t textLineHeight = 16;
-int32_t boxInnerRect[4] = {0, 0, 0, 0};
-int32_t clipRect[4] = {0, 0, 319, 119};
-void setClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    clipRect[0] = x1;
-    clipRect[1] = y1;
-    clipRect[2] = x2;
-    clipRect[3] = y2;
-}
-void fillRect(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void drawTextCentred(int32_t, int32_t, int32_t, int32_t) {}
-void drawTextCentredShadowed(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void getSpriteSize(int32_t, const char*, int32_t& width, int32_t& height)
-{
-    width = 0;
-    height = 0;
-}
-void drawFramedBox(int32_t centreX, int32_t centreY, int32_t width, int32_t height)
-{
-    printf("[STANDIN] drawFramedBox(%d, %d, %d, %d)\n", centreX, centreY, width, height);
-}
-void drawSpriteTransparent(int32_t x, int32_t y, int32_t n, const char* set)
-{
-    printf("[STANDIN] drawSpriteTransparent(%d, %d, %d, %s)\n", x, y, n, set ? "set" : "null");
-}
-void drawText(int32_t x, int32_t y, uint8_t*, const char* text)
-{
-    printf("[STANDIN] drawText(%d, %d, %s)\n", x, y, text);
-}
-
-// --- World: messages ---
-MessageSlot messageSlots[kMessageSlotCount];
-void postMessage(int32_t) {}
-
-// --- World: actor actions ---
-int32_t getFixedActorBeta(const Actor* actor) { return actor ? actor->BETA : 0; }
 
 // --- World: documents and inventory screens ---
 int32_t readerFramed = 1;

@@ -29,6 +29,7 @@
 #include "world/gameFlow.h"
 #include "world/mainLoop.h"
 #include "world/menus.h"
+#include "world/objectFixes.h"
 
 int launchArgc = 0;
 char** launchArgv = nullptr;
@@ -82,6 +83,7 @@ void installUiHooks()
 {
     // The options windows, fonts and picture hooks install themselves here
     // once they exist; until then every UI slot stays empty.
+    selectObjectFixes();
 }
 
 // --- Frame hand-off (game thread) ---

@@ -292,14 +292,14 @@ bool drawBodyActor(int32_t position, int32_t slot, Actor& actor)
 {
     const Body* body = bodyHqrCache ? bodyHqrCache->getBody(actor.BODY) : nullptr;
     if (!body) return false;
-    const int32_t x = int32_t(actor.worldX) + actor.stepX;
-    const int32_t y = int32_t(actor.worldY) + actor.stepY;
-    const int32_t z = int32_t(actor.worldZ) + actor.stepZ;
-    const int32_t alpha = actor.ALPHA, beta = getFixedActorBeta(&actor), gamma = actor.GAMMA;
-    const ModelScale scale;
-    // The object fixes' hook, as its slot is typed, only answers whether the
-    // actor is drawn; it cannot move, turn or scale it.
-    if (hookObjectOverride && !hookObjectOverride(slot)) return false;
+    int32_t x = int32_t(actor.worldX) + actor.stepX;
+    int32_t y = int32_t(actor.worldY) + actor.stepY;
+    int32_t z = int32_t(actor.worldZ) + actor.stepZ;
+    int32_t alpha = actor.ALPHA, beta = getFixedActorBeta(&actor), gamma = actor.GAMMA;
+    ObjectScale fix;
+    // The object fixes may move, turn and scale the body; false skips it.
+    if (hookObjectOverride && !hookObjectOverride(slot, &x, &y, &z, &alpha, &beta, &gamma, &fix)) return false;
+    const ModelScale scale{fix.factorX, fix.factorY, fix.factorZ, fix.growX, fix.growY, fix.growZ};
 
     if (isActorHiddenByFix(actor) || isHiddenBehindWall(actor, x, y, z, alpha, beta, gamma, body)) {
         if (drawLogActive)

@@ -7,6 +7,9 @@
 
 #include "render/spriteSet.h"
 #include "world/floor.h"
+#include "world/messages.h"
+#include "world/screenKit.h"
+#include "world/thirdGame.h"
 
 struct Actor;
 struct Body;
@@ -46,9 +49,6 @@ bool isInsideMaskZone(const Actor& actor, const ZoneRect& zone);
 std::vector<std::vector<ZoneRect>> getViewMaskZones(int32_t viewIndex);
 
 // --- Services of other areas drawScene calls (stand-ins until they land) ---
-void setClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);   // inclusive
-void drawMessages();
-bool isActorHiddenByFix(const Actor& actor);
 void drawSpecialObject(int32_t actorSlot);   // leaves its extent in bodyScreenBox
 // Floor animations of the current camera (2D animation sets).
 struct FloorAnimSlot {

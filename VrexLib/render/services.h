@@ -16,7 +16,7 @@ void buildMaskTexture(const uint8_t* pixels, int32_t view, int32_t mask, int32_t
 // 320x200 buffer that fillMaskPolygon and drawDebugLine draw into, or null.
 extern uint8_t* maskDrawTarget;
 // points: count pairs of int16 x, y. One point plots a pixel, two draw a
-// line, more are scan-line filled (spans inclusive of both ends).
+// line, more are scan-line filled (render/draw2d.cpp).
 void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour);
 void drawDebugLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
 

@@ -12,4 +12,6 @@ set(VREX_RENDER_SOURCES
   scene.cpp
   fades.cpp
   snapshot.cpp
+  font.cpp
+  draw2d.cpp
 )

@@ -26,14 +26,17 @@
 #include "platform/osystem.h"
 #include "platform/renderer.h"
 #include "render/batches.h"
+#include "render/draw2d.h"
 #include "render/fades.h"
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/services.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
+#include "world/screenKit.h"
 #include "world/screens.h"
 #include "world/startSequences.h"
+#include "world/thirdGame.h"
 
 int32_t pageTurnEffect = 0;
 size_t bookPages[kBookPageCount] = {};
@@ -237,6 +240,7 @@ bool bookPictureSize(int32_t n, int32_t& width, int32_t& height)
     if (!s_pictures.loaded) {
         s_pictures.loaded = true;
         s_pictures.data = loadPak("KVD_RESS", 9, &s_pictures.size);
+        noteEntrySize(s_pictures.data, s_pictures.size);
     }
     const BookPictures& p = s_pictures;
     // Safety: a number outside the set, or a sprite past the entry, is no
@@ -258,6 +262,7 @@ bool bookPictureSize(int32_t n, int32_t& width, int32_t& height)
 
 void freeBookPictures()
 {
+    forgetEntrySize(s_pictures.data);
     free(s_pictures.data);
     s_pictures = {};
 }

@@ -18,6 +18,7 @@
 #include "platform/osystem.h"
 #include "render/bodyRenderer.h"
 #include "render/batches.h"
+#include "render/draw2d.h"
 #include "render/fades.h"
 #include "render/font.h"
 #include "render/frame.h"
@@ -29,9 +30,11 @@
 #include "world/mainLoop.h"
 #include "world/objectPlacement.h"
 #include "world/room.h"
+#include "world/screenKit.h"
 #include "world/screens.h"
 #include "world/startSequences.h"
 #include "world/systemMenu.h"
+#include "world/thirdGame.h"
 #include "world/world.h"
 
 // --- State ---
@@ -97,9 +100,9 @@ void clearScreenRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 
 void drawFoundObjectScreen(int32_t choice, int32_t nameId, int32_t distance)
 {
-    clearScreenRect(clipRect[0], clipRect[1], clipRect[2], clipRect[3]);
+    clearScreenRect(clipRect.x1, clipRect.y1, clipRect.x2, clipRect.y2);
     drawFoundBody(distance);
-    const int32_t top = boxInnerRect[1], bottom = boxInnerRect[3];
+    const int32_t top = boxInnerRect.y1, bottom = boxInnerRect.y2;
     drawTextCentred(160, top, 20, 1);
     drawTextCentred(160, top + 16, nameId, 1);
     drawTextCentred(160, top + 16, nameId, 1);
@@ -260,13 +263,7 @@ void clearPanel(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         fillRect(x1, y1, x2, y2, 0);
 }
 
-void setBoxInnerRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    boxInnerRect[0] = x1;
-    boxInnerRect[1] = y1;
-    boxInnerRect[2] = x2;
-    boxInnerRect[3] = y2;
-}
+void setBoxInnerRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { boxInnerRect = {x1, y1, x2, y2}; }
 
 }   // namespace
 
@@ -276,7 +273,7 @@ int32_t drawInventoryList(int32_t firstRow, int32_t selected, int32_t colour)
     int32_t y = 28;
     if (framed) {
         drawFramedBox(160, 50, 320, 100);
-        y = boxInnerRect[1] + 1;
+        y = boxInnerRect.y1 + 1;
     } else {
         setClipRect(27, 25, 292, 98);
         clearPanel(27, 25, 292, 98);
@@ -345,7 +342,10 @@ void drawInventoryBackground(bool opening)
 {
     if (gameId == 0 || gameId == 1) {
         drawFramedBox(80, 150, 160, 100);
-        std::copy(boxInnerRect, boxInnerRect + 4, inventoryObjectView);
+        inventoryObjectView[0] = boxInnerRect.x1;
+        inventoryObjectView[1] = boxInnerRect.y1;
+        inventoryObjectView[2] = boxInnerRect.x2;
+        inventoryObjectView[3] = boxInnerRect.y2;
         setProjection((inventoryObjectView[0] + inventoryObjectView[2]) / 2,
                       (inventoryObjectView[1] + inventoryObjectView[3]) / 2, 128, 400, 390);
     } else if (gameId == 2) {

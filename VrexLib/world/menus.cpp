@@ -25,18 +25,21 @@
 #include "platform/platformMain.h"
 #include "render/bodyRenderer.h"
 #include "render/batches.h"
+#include "render/draw2d.h"
 #include "render/fades.h"
+#include "render/font.h"
 #include "render/frame.h"
 #include "render/services.h"
 #include "render/snapshot.h"
 #include "world/camera.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
+#include "world/screenKit.h"
 #include "world/screens.h"
 #include "world/startSequences.h"
 #include "world/systemMenu.h"
+#include "world/thirdGame.h"
 
-int16_t difficultySettings[3] = {1, 1, 1};
 uint64_t menuMoveTime = 0;
 bool windowRaiseRequested = false;
 
@@ -231,8 +234,8 @@ void drawMainMenu(int32_t selectedRow)
             const int32_t offset = highlightBarBounce(t, menuMoveTime);
             int32_t l = 10, r = 309, lMin = 8, rMax = 311;
             if (gameId == 2) {
-                l = lMin = boxInnerRect[0];
-                r = rMax = boxInnerRect[2];
+                l = lMin = boxInnerRect.x1;
+                r = rMax = boxInnerRect.x2;
             }
             fillRect(std::max(l - offset, lMin), y, std::min(r + offset, rMax), y + h - 1, highlightBarColour(t));
             drawTextCentredShadowed(160, y, 11 + i, 15, 4);

@@ -4,8 +4,7 @@
 // serveWindowRaiseRequest.
 #include <cstdint>
 
-// Life, hero hits, villain hits, each 0..2 (1 changes nothing); saved with the game.
-extern int16_t difficultySettings[3];
+// difficultySettings (world/thirdGame.h) are what the difficulty menu sets.
 // Screen milliseconds of the main menu's last selection change (bar bounce).
 extern uint64_t menuMoveTime;
 

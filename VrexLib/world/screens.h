@@ -44,17 +44,3 @@ bool menuMouseMoved(const ScreenMouse& m);
 // A left click the options window does not take.
 bool menuMouseClicked(const ScreenMouse& m);
 
-// --- Services of the 2D kit and the third-game rules (stand-ins until they land) ---
-extern int32_t boxInnerRect[4];   // x1, y1, x2, y2 inside the last framed box
-extern int32_t clipRect[4];       // x1, y1, x2, y2 of the 2D clip rectangle
-void fillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
-void drawTextCentred(int32_t x, int32_t y, int32_t textId, int32_t colour);
-void drawTextCentredShadowed(int32_t x, int32_t y, int32_t textId, int32_t colour, int32_t shadowColour);
-void getSpriteSize(int32_t n, const char* set, int32_t& width, int32_t& height);
-void makeInventoryBackdrop();
-bool makeBackdropFromSnapshot();   // true: the backdrop was rebuilt, redraw
-void drawInventoryBackgroundThirdGame();
-void drawInventoryOverlayThirdGame();
-void restoreBackdropRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-void releaseInventoryBackdrop();
-void playPageVoiceThirdGame(int32_t text, int32_t page);

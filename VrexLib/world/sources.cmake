@@ -16,6 +16,10 @@ set(VREX_WORLD_SOURCES
   actorActions.cpp
   startSequences.cpp
   foundLife.cpp
+  screenKit.cpp
+  messages.cpp
+  thirdGame.cpp
+  objectFixes.cpp
   screens.cpp
   inventory.cpp
   menus.cpp

@@ -170,8 +170,11 @@ void runSecondGameFlow()
 {
     printf("[MAIN] Start sequence: second game\n");
     textLineHeight = 14;
-    if (!secondGameHeroSprites)
-        secondGameHeroSprites = loadPak(kResources, 18);
+    if (!secondGameHeroSprites) {
+        size_t bytes = 0;
+        secondGameHeroSprites = loadPak(kResources, 18, &bytes);
+        noteEntrySize(secondGameHeroSprites, bytes);
+    }
     startSequencePort.startGame(8, 0, 0);   // the intro
     for (;;) {
         const int32_t choice = startSequencePort.runMainMenu();

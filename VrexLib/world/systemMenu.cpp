@@ -18,7 +18,9 @@
 #include "platform/input.h"
 #include "platform/osystem.h"
 #include "render/batches.h"
+#include "render/draw2d.h"
 #include "render/fades.h"
+#include "render/font.h"
 #include "render/frame.h"
 #include "render/services.h"
 #include "render/snapshot.h"
@@ -26,8 +28,10 @@
 #include "world/mainLoop.h"
 #include "world/menus.h"
 #include "world/room.h"
+#include "world/screenKit.h"
 #include "world/screens.h"
 #include "world/startSequences.h"
+#include "world/thirdGame.h"
 
 int32_t musicEnabled = 1;
 
@@ -120,7 +124,7 @@ int32_t getSystemMenuItemY(int32_t item)
     const int32_t r = getSystemMenuRow(item);
     if (gameId == 3)
         return 37 + 14 * r;
-    return (boxInnerRect[3] - boxInnerRect[1]) / 2 + boxInnerRect[1] + 16 * r - 56;
+    return (boxInnerRect.y2 - boxInnerRect.y1) / 2 + boxInnerRect.y1 + 16 * r - 56;
 }
 
 int32_t getSystemMenuItemAtMouse()
@@ -166,10 +170,7 @@ void drawSystemMenuThirdGame(int32_t selectedItem)
 {
     if (s_menuPicture)
         memcpy(screenBuffer, s_menuPicture, kScreenBytes);
-    boxInnerRect[0] = 0;
-    boxInnerRect[1] = 0;
-    boxInnerRect[2] = 319;
-    boxInnerRect[3] = 199;
+    boxInnerRect = {0, 0, 319, 199};
     setClipRect(0, 0, 319, 199);
     for (int32_t r = 0; r < getSystemMenuRowCount(); ++r) {
         const int32_t item = getSystemMenuItem(r), text = getSystemMenuText(item);
@@ -196,24 +197,23 @@ void drawSystemMenu(int32_t selectedItem)
     if (gameId == 2)
         fillRect(0, 0, 319, 199, 0);
     drawFramedBox(160, 100, 320, 200);
-    int32_t inner[4];
-    std::copy(boxInnerRect, boxInnerRect + 4, inner);
+    const ScreenRect inner = boxInnerRect;
     if (gameId == 2) {
         int32_t c = 160;
         for (int32_t r = 0; r < getSystemMenuRowCount(); ++r)
             c = std::min(c, 160 - textWidthOf(getSystemMenuText(getSystemMenuItem(r))) / 2);
-        const int32_t e = c - inner[0] - 8;
+        const int32_t e = c - inner.x1 - 8;
         if (e >= 40) {
             const int32_t f = 10 * e;
-            drawFramedBox(inner[0] + e / 2 + 2, inner[1] + f / 32 + 2, e, f / 16);
-            blitScaledBand(boxInnerRect[0], boxInnerRect[1], boxInnerRect[2], boxInnerRect[3], Aux2);
+            drawFramedBox(inner.x1 + e / 2 + 2, inner.y1 + f / 32 + 2, e, f / 16);
+            blitScaledBand(boxInnerRect.x1, boxInnerRect.y1, boxInnerRect.x2, boxInnerRect.y2, Aux2);
         }
     } else {
         drawFramedBox(80, 55, 120, 70);
         blitScaledBand(23, 23, 136, 91, Aux2);
     }
-    std::copy(inner, inner + 4, boxInnerRect);
-    setClipRect(inner[0], inner[1], inner[2], inner[3]);
+    boxInnerRect = inner;
+    setClipRect(inner.x1, inner.y1, inner.x2, inner.y2);
     for (int32_t r = 0; r < getSystemMenuRowCount(); ++r) {
         const int32_t item = getSystemMenuItem(r);
         const int32_t y = getSystemMenuItemY(item), text = getSystemMenuText(item);

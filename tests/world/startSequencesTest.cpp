@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -19,6 +20,8 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/draw2d.h"
+#include "render/font.h"
+#include "screens.h"
 #include "startWorld.h"
 #include "support.h"
 #include "world/gameFlow.h"
@@ -331,10 +334,16 @@ TEST_F(StartSequences, WaitingLineByLanguage)
 TEST_F(StartSequences, WaitingLineIsShownCentredAfterTheChoice)
 {
     languageFile = "DEUTSCH";
+    fx::Bytes font = fx::makeTestFont();
+    fx::installFont(font);
+    // The line's first glyph ('B', a box) starts at its top-left corner.
+    const int32_t x = (320 - getTextWidth("Bitte Warten...")) / 2;
     s_frames = idle(10) + std::vector<FrameInput>{{28}};
-    fx::LogCapture log;
     EXPECT_EQ(chooseCharacter(), 0);
-    EXPECT_TRUE(log.contains("drawText(160, 92, Bitte Warten...)")) << log.text();
+    EXPECT_EQ(x, 122);   // 15 characters: glyphs 58, one space 2, spacing 15
+    EXPECT_EQ(uiLayer[92 * 320 + x], 15);
+    EXPECT_EQ(uiLayer[92 * 320 + x - 1], 0);
+    EXPECT_EQ(uiLayer[91 * 320 + x], 0);
     for (int32_t i = 0; i < kScreenBytes; i += 997)
         ASSERT_EQ(backgroundCopy[i], 0) << i;
     languageFile.clear();
@@ -460,47 +469,51 @@ TEST_F(StartSequences, SecondGameDocumentTakesItsPalette)
 TEST_F(StartSequences, SecondGameInventoryHero)
 {
     selectGame(2);
-    char sprites[4] = {};
-    secondGameHeroSprites = sprites;
+    // One 2 x 2 sprite per hero in colours 0x61..0x63.
+    fx::Bytes sprites = fx::makeSpriteSet({{2, 2, {}, 0x61}, {2, 2, {}, 0x62}, {2, 2, {}, 0x63}});
+    secondGameHeroSprites = reinterpret_cast<char*>(sprites.data());
+    noteEntrySize(secondGameHeroSprites, sprites.size());
     struct Case {
         int32_t hero;
-        int32_t picture;    // -1: none loaded
-        const char* drawn;  // the sprite drawn, or ""
+        int32_t picture;   // -1: none loaded
+        int32_t x, y;      // where the hero's sprite lands
     };
     const Case cases[] = {
-        {0, 14, "drawSpriteTransparent(127, 136, 0, set)"},
-        {1, 15, "drawSpriteTransparent(118, 104, 1, set)"},
-        {2, 16, "drawSpriteTransparent(124, 131, 2, set)"},
-        {3, -1, ""},
-        {-1, -1, ""},
+        {0, 14, 127, 136}, {1, 15, 118, 104}, {2, 16, 124, 131}, {3, -1, 0, 0}, {-1, -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hero);
         reset();
         setDefine(25, c.hero);
         inventoryObjectView[0] = inventoryObjectView[1] = inventoryObjectView[2] = inventoryObjectView[3] = 0;
+        memset(screenBuffer, 0, kScreenBytes);
         fx::LogCapture log;
         drawInventoryBackgroundSecondGame();
+        memset(screenBuffer, 0, kScreenBytes);
         drawInventoryHeroSecondGame();
         const std::string text = log.text();
+        const int32_t drawn = int32_t(std::count_if(screenBuffer, screenBuffer + kScreenBytes,
+                                                    [](uint8_t p) { return p != 0; }));
         if (c.picture < 0) {
             EXPECT_TRUE(s_pictures.empty());
             EXPECT_EQ(inventoryObjectView[2], 0);
-            EXPECT_EQ(text.find("drawSpriteTransparent"), std::string::npos) << text;
+            EXPECT_EQ(drawn, 0);
             EXPECT_NE(text.find("[INV] Inventory hero"), std::string::npos) << text;
         } else {
             EXPECT_EQ(s_pictures, std::vector<int32_t>{c.picture});
             EXPECT_EQ(std::vector<int32_t>(inventoryObjectView, inventoryObjectView + 4),
                       (std::vector<int32_t>{27, 100, 159, 174}));
-            EXPECT_NE(text.find(c.drawn), std::string::npos) << text;
+            EXPECT_EQ(drawn, 4);
+            EXPECT_EQ(screenBuffer[(c.y + 1) * 320 + c.x + 1], 0x61 + c.hero);
         }
     }
     // Without its sprites (no "KVD_RESS") the hero is not drawn.
+    forgetEntrySize(secondGameHeroSprites);
     secondGameHeroSprites = nullptr;
     setDefine(25, 2);
-    fx::LogCapture log;
+    memset(screenBuffer, 0, kScreenBytes);
     drawInventoryHeroSecondGame();
-    EXPECT_FALSE(log.contains("drawSpriteTransparent")) << log.text();
+    EXPECT_EQ(std::count_if(screenBuffer, screenBuffer + kScreenBytes, [](uint8_t p) { return p != 0; }), 0);
 }
 
 }   // namespace
