@@ -34,6 +34,7 @@
 #include "world/thirdGame.h"
 
 int32_t musicEnabled = 1;
+const char* lastUiSound = nullptr;
 
 namespace {
 
@@ -144,8 +145,10 @@ int32_t getSystemMenuItemAtMouse()
 
 void playUiSound(const char* fileName)
 {
-    if (soundEnabled)
-        osystem_playSoundFile(fileName);
+    if (!soundEnabled)
+        return;
+    lastUiSound = fileName;
+    osystem_playSoundFile(fileName);
 }
 
 void blitScaledBand(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* src)
@@ -240,7 +243,7 @@ int32_t runSaveScreen(bool load)
 {
     if (gameId == 3)
         osystem_applyPalette(currentPalette);
-    const int32_t result = load ? loadGameMenu(true) : saveGameMenu();
+    const int32_t result = load ? startSequencePort.loadGameMenu(true) : saveGameMenu();
     if (gameId == 3 && s_menuPicture && !(load && result == 1))
         applyMenuPalette();
     return result;

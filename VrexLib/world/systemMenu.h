@@ -22,6 +22,7 @@ int32_t getSystemMenuItemAtMouse();         // -1 none
 // "Expand.wav", "Back.wav", "Navigation.wav", "Select.wav" from the working
 // folder, while soundEnabled.
 void playUiSound(const char* fileName);
+extern const char* lastUiSound;   // the last one played, for tests
 
 // Draws the 320x200 picture src scaled into x1..x2, y1..y2 of the screen
 // buffer (inclusive); nothing when the box is empty.
