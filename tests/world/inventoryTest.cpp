@@ -105,15 +105,14 @@ TEST_F(Inventory, SevenObjectsScrollByOneRowWithArrows)
         script += "1 0 0 2\n1\n";
     script += "1 0 0 2\nrepeat 9\n1\n1 27\n1\n";
     std::vector<std::pair<bool, bool>> arrows;   // (up, down) as they changed
-    fx::LogCapture log;
-    play(script, [] { runInventory(); }, 3000, [&](uint32_t) {
+    const std::string log = playLogged(script, [] { runInventory(); }, 3000, [&](uint32_t) {
         const std::pair<bool, bool> now{screenBuffer[11 * 320 + 300] == 0x4A, screenBuffer[75 * 320 + 300] == 0x49};
         if (arrows.empty() || arrows.back() != now)
             arrows.push_back(now);
     });
     const std::vector<std::pair<bool, bool>> expected = {{false, false}, {false, true}, {true, true}, {true, false}};
     EXPECT_EQ(arrows, expected);
-    EXPECT_TRUE(log.contains("[INV] Inventory closed: no action (object 9, action 0x0)")) << log.text();
+    EXPECT_TRUE(has(log, "[INV] Inventory closed: no action (object 9, action 0x0)")) << log;
 }
 
 TEST_F(Inventory, ActionsComeFromTheFoundFlagsAndSetOneBit)
@@ -130,24 +129,21 @@ TEST_F(Inventory, ActionsComeFromTheFoundFlagsAndSetOneBit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         fx::setUpInventory(3, {{.flags = c.flags}});
-        fx::LogCapture log;
-        // Confirm opens the actions, down picks the second, confirm chooses it.
-        play("1\n1 28\n1\n1 0 0 2\n1\n1 28\n1\n", [] { runInventory(); });
+        const std::string log = playLogged("1\n1 28\n1\n1 0 0 2\n1\n1 28\n1\n", [] { runInventory(); });
         ASSERT_EQ(inventoryActionCount, static_cast<int32_t>(c.texts.size()));
         EXPECT_EQ(std::vector<int16_t>(inventoryActions, inventoryActions + inventoryActionCount), c.texts);
         EXPECT_EQ(action, c.secondAction);
         char line[80];
         snprintf(line, sizeof line, "[INV] Inventory closed: action chosen (object 3, action 0x%X)", c.secondAction);
-        EXPECT_TRUE(log.contains(line)) << log.text();
+        EXPECT_TRUE(has(log, line)) << log;
     }
 }
 
 TEST_F(Inventory, LeftFromTheActionsGoesBackAndCancelChoosesNothing)
 {
     fx::setUpInventory(3, {{}, {}});
-    fx::LogCapture log;
-    play("1\n1 28\n1\n1 0 0 4\n1\n1 0 0 2\n1\n1 27\n1\n", [] { runInventory(); });
-    EXPECT_TRUE(log.contains("[INV] Inventory closed: no action (object 4, action 0x0)")) << log.text();
+    const std::string log = playLogged("1\n1 28\n1\n1 0 0 4\n1\n1 0 0 2\n1\n1 27\n1\n", [] { runInventory(); });
+    EXPECT_TRUE(has(log, "[INV] Inventory closed: no action (object 4, action 0x0)")) << log;
     EXPECT_EQ(action, 0u);
     EXPECT_EQ(timerFreezeDepth, 0);
     EXPECT_EQ(std::count(uiLayer, uiLayer + kScreenBytes, 0), kScreenBytes) << "the UI layer is cleared";

@@ -56,6 +56,16 @@ protected:
         removeHeadless();
     }
 
+    // play, and what it logged.
+    std::string playLogged(const std::string& script, const std::function<void()>& screen, int maxFrames = 3000,
+                           std::function<void(uint32_t)> each = {})
+    {
+        fx::LogCapture log;
+        play(script, screen, maxFrames, std::move(each));
+        return log.text();
+    }
+    static bool has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
+
     // Colour-c pixels of the UI layer in rows y1..y2: their columns' mid point, -1 none.
     static int32_t middleOfColour(const uint8_t* layer, uint8_t c, int32_t y1, int32_t y2)
     {
