@@ -35,6 +35,7 @@
 
 int32_t musicEnabled = 1;
 const char* lastUiSound = nullptr;
+int32_t uiSoundCount = 0;
 
 namespace {
 
@@ -148,6 +149,7 @@ void playUiSound(const char* fileName)
     if (!soundEnabled)
         return;
     lastUiSound = fileName;
+    ++uiSoundCount;
     osystem_playSoundFile(fileName);
 }
 

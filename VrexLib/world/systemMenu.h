@@ -22,7 +22,8 @@ int32_t getSystemMenuItemAtMouse();         // -1 none
 // "Expand.wav", "Back.wav", "Navigation.wav", "Select.wav" from the working
 // folder, while soundEnabled.
 void playUiSound(const char* fileName);
-extern const char* lastUiSound;   // the last one played, for tests
+extern const char* lastUiSound;   // the last one played and how many, for tests
+extern int32_t uiSoundCount;
 
 // Draws the 320x200 picture src scaled into x1..x2, y1..y2 of the screen
 // buffer (inclusive); nothing when the box is empty.
