@@ -118,6 +118,7 @@ private:
                     placePicture(command);
                     if (pageEnds_)
                         return;
+                    break;   // the text goes on below the picture, if there is room
                 }
                 continue;
             }
