@@ -23,6 +23,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   genisoimage xorriso bchunk libcdio-utils unzip 7zip sox libsox-fmt-mp3
   libadplug-dev pngcheck imagemagick
+  xdotool
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxfixes-dev libxss-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev
 )
