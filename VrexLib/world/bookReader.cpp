@@ -112,7 +112,8 @@ private:
                     lineEnds = !addWord(words, used, lineWidth, "    ", command);
                 } else if (c == 'G') {
                     if (!words.empty()) {
-                        pos_ = command;   // the line goes first; the picture opens the next
+                        pos_ = command;   // the line goes first, as a line's end; the picture opens the next
+                        justified = false;
                         break;
                     }
                     placePicture(command);
