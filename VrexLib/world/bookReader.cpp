@@ -31,6 +31,7 @@
 #include "render/font.h"
 #include "render/frame.h"
 #include "render/services.h"
+#include "render/snapshot.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
 #include "world/screenKit.h"
@@ -303,6 +304,7 @@ struct Reader {
 BookPage drawPage(const Reader& r, int32_t i)
 {
     copyScreenBuffer(Aux, screenBuffer);
+    noteSceneDrawn();
     nextFrame();
     setClipRect(r.x1, r.y1, r.x2, r.y2);
     memset(uiLayer, 0, sizeof uiLayer);
@@ -382,6 +384,7 @@ bool waitNarratedPage()
     uint32_t start = 0;
     storeGameTimer(start);
     while (ticksSince(start) < 300) {
+        noteSceneDrawn();
         nextFrame();
         if (key != 0 || Click != 0)
             return true;
@@ -413,6 +416,7 @@ PageInput waitPageInput(const Reader& r, int32_t i, bool last)
     waitForScreenRelease();
     int32_t nextSample = 0;
     for (;;) {
+        noteSceneDrawn();
         nextFrame();
         startQueuedSample();
         playNextSequenceSample(nextSample);
@@ -635,6 +639,7 @@ void drawBookPage(bool forward)
             }
         }
         osystem_copyToBackground(screenBuffer, 0, 0, 320, 200);
+        noteSceneDrawn();
         nextFrame();
         beginRenderFrame();
         drawBackground();

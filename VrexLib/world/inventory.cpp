@@ -189,8 +189,8 @@ void foundObject(int32_t o, int32_t param)
 
     for (bool done = false; !done;) {
         osystem_copyToBackground(screenBuffer, 0, 0, 320, 200);
-        nextFrame();
         noteSceneDrawn();
+        nextFrame();
         if (windowResized) {
             osystem_clearWindowResized();
             drawFoundObjectFrame(choice, o, distance);
@@ -435,8 +435,8 @@ void runInventory()
     RepeatGate gate;
     int32_t chosenObject = -1;
     while (!closing) {
-        nextFrame();
         noteSceneDrawn();
+        nextFrame();
         bool redraw = gameId == 3 && makeBackdropFromSnapshot();
         if (windowResized) {
             osystem_clearWindowResized();

@@ -133,8 +133,8 @@ int32_t runTitleScreen()
     uint32_t start = 0;
     storeGameTimer(start);
     for (;;) {
-        nextFrame();
         noteSceneDrawn();
+        nextFrame();
         gameTimer = tickCounter;
         if (key != 0 || Click != 0) {
             result = 1;
@@ -152,15 +152,15 @@ int32_t runTitleScreen()
         clearTitleSky();
         int32_t beta = 256, distance = 8920;
         drawTitleBody(body, beta, distance);
-        nextFrame();
         noteSceneDrawn();
+        nextFrame();
         osystem_applyPalette(titlePalette);
         // The body flies off.
         for (;;) {
             clearTitleSky();
             drawTitleBody(body, beta, distance);
-            nextFrame();
             noteSceneDrawn();
+            nextFrame();
             gameTimer = tickCounter;
             if (JoyD != 0 || key != 0 || Click != 0) {
                 result = 1;
@@ -291,8 +291,8 @@ int32_t runMainMenu()
             break;
 
         const uint32_t before = gameTimer;
-        nextFrame();
         noteSceneDrawn();
+        nextFrame();
         if (gameId == 3 && gameTimer - before > 30)
             storeGameTimer(waitStart);
         if (windowResized) {
@@ -408,8 +408,8 @@ void runDifficultyMenu()
     for (bool done = false; !done;) {
         drawDifficultyMenu(r);
         beginRenderFrame();
-        nextFrame();
         noteSceneDrawn();
+        nextFrame();
         latchScreenInput();
 
         const ScreenMouse m = readScreenMouse();

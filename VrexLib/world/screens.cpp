@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/osystem.h"
 #include "platform/window.h"
+#include "render/snapshot.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
 
@@ -25,8 +26,10 @@ bool screenInputReleased() { return key == 0 && JoyD == 0 && Click == 0; }
 
 void waitForScreenRelease()
 {
-    while (!screenInputReleased())
+    while (!screenInputReleased()) {
+        noteSceneDrawn();
         nextFrame();
+    }
 }
 
 int32_t highlightBarColour(uint64_t milliseconds)

@@ -17,7 +17,9 @@ extern int32_t waitRelease;
 void latchScreenInput();
 // True when key, JoyD and Click are all 0.
 bool screenInputReleased();
-// nextFrame until key, JoyD and Click are all 0.
+// nextFrame until key, JoyD and Click are all 0. The screens note each
+// frame as drawn (noteSceneDrawn) before they end it, so the scene's
+// snapshot never stands in for them.
 void waitForScreenRelease();
 
 // Highlight bars pulse by the screen clock: 100 + trunc(8 |sin(0.004 t)|).

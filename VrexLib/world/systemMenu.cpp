@@ -275,8 +275,8 @@ void runSystemMenu()
         drawSystemMenu(item);
         osystem_copyToBackground(screenBuffer, 0, 0, 320, 200);
         beginRenderFrame();
-        nextFrame();
         noteSceneDrawn();
+        nextFrame();
         if (windowResized) {
             osystem_clearWindowResized();
             copyScreenBuffer(Aux2, screenBuffer);
