@@ -181,3 +181,42 @@ TEST_F(Menus, ShortTitlePictureShowsWhatItHolds)
 }
 
 }   // namespace
+
+namespace {
+
+// The harness's 1410 x 890 window shows the picture stretched over all of
+// it: game pixel (x, y) has its middle at window (1410 (x + 0.5) / 320,
+// 890 (y + 0.5) / 200).
+std::string mouseAt(int32_t x, int32_t y, bool button)
+{
+    return "1 0 0 0 " + std::to_string((2 * x + 1) * 1410 / 640) + " " + std::to_string((2 * y + 1) * 890 / 400) +
+           (button ? " 1" : "") + "\n";
+}
+
+TEST_F(Menus, MouseSelectsAndClickChoosesAMainMenuRow)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        int32_t result;
+    };
+    const Case cases[] = {
+        // First game rows: 76, 92, 108, 16 high.
+        {"click on the third row", mouseAt(160, 20, false) + mouseAt(160, 115, false) + mouseAt(160, 115, true) +
+                                       mouseAt(160, 115, false),
+         2},
+        {"a move selects, confirm chooses", mouseAt(160, 20, false) + mouseAt(160, 95, false) + "1 28\n1\n", 1},
+        {"a click left of the rows does nothing", mouseAt(4, 20, false) + mouseAt(4, 115, true) +
+                                                      mouseAt(4, 115, false) + "1 28\n1\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        menuMouseX = menuMouseY = -1.0f;
+        int32_t result = -9;
+        play(std::string(kFadeIn) + c.script, [&] { result = runMainMenu(); });
+        EXPECT_EQ(result, c.result);
+    }
+}
+
+}   // namespace
