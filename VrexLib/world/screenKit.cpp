@@ -184,8 +184,9 @@ void drawFrameSprites(int32_t left, int32_t top, int32_t right, int32_t bottom)
     boxInnerRect = {left + spriteWidth(6), top + spriteHeight(4), right - spriteWidth(7) - 1,
                     bottom - spriteHeight(5) - 1};
     fillRect(boxInnerRect.x1, boxInnerRect.y1, boxInnerRect.x2, boxInnerRect.y2, 0);
-    // A zero step would never end the runs: an edge sprite that cannot be
-    // drawn leaves its edge empty.
+    // Safety: a zero step would never end the runs; an edge sprite without
+    // width or height leaves its edges empty
+    // (ScreenKit.AnEdgeSpriteWithoutWidthLeavesItsEdgeEmpty).
     const int32_t stepX = spriteWidth(4), stepY = spriteHeight(6);
     const int32_t edgeEndX = right - spriteWidth(1), edgeEndY = bottom - spriteHeight(2);
     if (stepX > 0)

@@ -1,7 +1,8 @@
 // The picture of a synthetic scene on llvmpipe against a golden PNG: a body
 // with every primitive type and material drawn by drawScene over a
 // background, a mask over part of it, a sprite overlay and the glass; then
-// the same body in a dark first-game room with the light circle on it.
+// the same body in a dark first-game room with the light circle on it; and
+// the body moved, turned and scaled by an object fix.
 //
 // The goldens were generated once by running this test with
 // VREX_UPDATE_GOLDEN=1, which writes tests/render/golden/<name>.png.
@@ -35,11 +36,13 @@
 #include "world/camera.h"
 #include "world/floor.h"
 #include "world/mainLoop.h"
+#include "world/objectFixes.h"
+#include "platform/hooks.h"
 #include "world/room.h"
 
 namespace {
 
-const std::filesystem::path kGoldenFolder = std::filesystem::path(__FILE__).parent_path() / "golden";
+const std::filesystem::path kGoldenFolder = VREX_GOLDEN_DIR;
 // Channels may differ by a little where llvmpipe rounds differently; a few
 // edge pixels may differ more.
 constexpr int32_t kTolerance = 6;
@@ -203,6 +206,39 @@ TEST_F(SceneGoldenTest, DarkFirstGameRoomWithTheLightOnTheBody)
     EXPECT_EQ(image.pixel(317, 197), 0x000000FFu);
     EXPECT_NE(image.pixel(litCircleCentreX, litCircleCentreY), 0x000000FFu);
     compareWithGolden("sceneDark", image);
+}
+
+TEST_F(SceneGoldenTest, AnObjectFixMovesTurnsAndScalesTheBody)
+{
+    selectGame(1);
+    auto drawnBox = [this] {
+        beginRenderFrame();
+        drawScene(0);
+        flushBatches();
+        drawGlassPass();
+        const ScreenBox b = actorTable[0].screenBox;
+        return std::vector<int32_t>{b.xMin, b.yMin, b.xMax, b.yMax};
+    };
+    const std::vector<int32_t> plain = drawnBox();
+
+    // Floor 0, world object 0: 200 to the right, an eighth of a turn less
+    // a little, 130 % wide growing to the right, 70 % high growing downward.
+    objectFixes.clear();
+    parseObjectFixes("0 0 0 0  200 0 0  0 96 0  130 70 100  1 -1 0\n");
+    hookObjectOverride = applyObjectFix;
+    currentFloor = 0;
+    const std::vector<int32_t> fixed = drawnBox();
+    const fx::Image image = fx::readBack(effects.sceneColour, 320, 200, kViewSnapshot);
+    hookObjectOverride = nullptr;
+    objectFixes.clear();
+
+    // Moved right, lower top (smaller height about the bottom), the actor's
+    // own angles untouched.
+    EXPECT_GT(fixed[0], plain[0]);
+    EXPECT_GT(fixed[2], plain[2]);
+    EXPECT_GT(fixed[1], plain[1]);
+    EXPECT_EQ(actorTable[0].BETA, 0);
+    compareWithGolden("sceneObjectFix", image);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "data/engineData.h"
 #include "data/gameFile.h"
 #include "data/hqr.h"
+#include "data/texts.h"
 #include "fixtures/body.h"
 #include "fixtures/enterWorld.h"
 #include "fixtures/pak.h"
@@ -26,11 +27,13 @@
 #include "render/frame.h"
 #include "render/masks.h"
 #include "render/services.h"
+#include "screens.h"
 #include "world/actors.h"
 #include "world/camera.h"
 #include "world/floor.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
+#include "world/messages.h"
 #include "world/room.h"
 #include "world/world.h"
 
@@ -592,6 +595,32 @@ TEST_F(SceneTest, ModesRestoreTheScreenAndFadeInAfterACameraOrALightChange)
         bgfx::noop::takeEvents();
     }
     frameStepHooks = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SceneTest, MessagesAreDrawnAndAgedByEachScene)
+{
+    enterWorld(1);
+    fx::Bytes font = fx::makeTestFont();
+    fx::installFont(font);
+    fx::installTexts(fx::screenTexts());
+    for (MessageSlot& slot : messageSlots) slot = MessageSlot{};
+    postMessage(200);
+    const int32_t x = 160 - findText(200)->width / 2;
+    frameTicks = 7;
+    drawFrame(100);
+    EXPECT_EQ(messageSlots[0].timer, 7);
+    EXPECT_EQ(uiLayer[184 * 320 + x], 16);
+    drawFrame(107);
+    EXPECT_EQ(messageSlots[0].timer, 14);
+    // The scene clears the UI layer first: a gone message leaves nothing.
+    messageSlots[0].timer = 200;
+    drawFrame(114);
+    EXPECT_EQ(messageSlots[0].entry, nullptr);
+    EXPECT_EQ(uiLayer[184 * 320 + x], 0);
 }
 
 } // namespace

@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::filesystem::path kGoldenFolder = VREX_WORLD_GOLDEN;
+const std::filesystem::path kGoldenFolder = VREX_GOLDEN_DIR;
 
 uint8_t backdrop(int32_t x, int32_t y) { return static_cast<uint8_t>(0x90 + ((x / 16 + y / 16) & 7)); }
 
@@ -44,10 +44,10 @@ protected:
         }
         std::map<int32_t, std::string> texts = fx::screenTexts();
         texts[20] = "You found";
-        texts[11] = "New game";
-        texts[12] = "Load a game";
-        texts[13] = "Quit";
-        texts[46] = "Load";
+        texts[43] = "Sound off";
+        texts[44] = "Sound on";
+        texts[47] = "Quit";
+        texts[49] = "Help";
         fx::installTexts(texts);
         fx::Bytes pictures = fx::makeSpriteSet({{40, 30, {}, 0x3C}});
         fx::writeResources(data, {{9, pictures},
