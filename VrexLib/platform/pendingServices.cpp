@@ -93,9 +93,6 @@ void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 
-// --- World: documents and inventory screens ---
-int32_t readerFramed = 1;
-
 // --- Render: fades, shake and sequences ---
 void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
 {

@@ -22,6 +22,7 @@
 #include "data/languages.h"
 #include "data/pak.h"
 #include "life/lifeRoutines.h"
+#include "life/lifeServices.h"
 #include "platform/input.h"
 #include "platform/osystem.h"
 #include "platform/renderer.h"
@@ -40,6 +41,7 @@
 #include "world/thirdGame.h"
 
 int32_t pageTurnEffect = 0;
+int32_t readerFramed = 1;   // set by the life scripts' READ; the reader's layout does not depend on it
 size_t bookPages[kBookPageCount] = {};
 int32_t bookResult = 0;
 uint8_t cdVoiceActive = 0;
