@@ -244,8 +244,9 @@ namespace {
 
 int32_t nameOf(int32_t o) { return isWorldObject(o) ? worldObj[o].FOUND_NAME : -1; }
 
-// The highlight bar of the first game and Vethra: pulsing, bouncing wider
-// for 250 ms after a move, held inside left'..right'.
+// The highlight bar of the first game and Vethra, left..right and 17 rows
+// from y: pulsing, bouncing up to 2 pixels wider on each side for 250 ms
+// after a move.
 void drawHighlightBar(int32_t left, int32_t right, int32_t y, uint64_t moveTime)
 {
     const uint64_t t = screenMilliseconds();
@@ -367,7 +368,7 @@ void buildInventoryActions(int32_t o)
             inventoryActions[inventoryActionCount++] = static_cast<int16_t>(23 + b);
 }
 
-void drawObjectView(bool firstFrame)
+void drawObjectView()
 {
     const int32_t* v = inventoryObjectView;
     setClipRect(v[0], v[1], v[2], v[3]);
@@ -376,7 +377,6 @@ void drawObjectView(bool firstFrame)
     objectViewTime = gameTimer;
     objectViewAngle -= 8 * t;
     drawFoundBody(24000);
-    (void)firstFrame;
 }
 
 void drawCounterOfSelected(int32_t o)
@@ -527,7 +527,7 @@ void runInventory()
             }
         }
 
-        drawObjectView(firstFrame);
+        drawObjectView();
         drawCounterOfSelected(inventory[currentList()][s]);
         if (gameId == 2)
             drawInventoryHeroSecondGame();
