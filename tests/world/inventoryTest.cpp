@@ -7,6 +7,7 @@
 #include "screensTestSupport.h"
 #include "world/actors.h"
 #include "world/mainLoop.h"
+#include "world/thirdGame.h"
 
 namespace {
 
@@ -154,6 +155,25 @@ TEST_F(Inventory, EmptyInventoryShowsNothing)
     fx::setUpInventory(3, {});
     play("", [] { runInventory(); });
     EXPECT_EQ(framesRun, 0);
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(Inventory, ThirdGameListStandsOnTheDarkenedGame)
+{
+    selectGame(3);
+    CVars[cvarIndexOf(25)] = 0;   // the first hero: picture 15, sprites 19
+    fx::writeResources(data, {{15, fx::Bytes(kScreenBytes, 0)},
+                              {19, fx::makeSpriteSet({{4, 4, {}, 0x21}, {4, 4, {}, 0x22}, {4, 4, {}, 0x23}})}});
+    fx::setUpInventory(3, {{.name = 23}, {.name = 24}});
+    memset(screenBuffer, 0x33, kScreenBytes);
+    const std::string log = playLogged("1\n1 0 0 2\n1\n1 27\n1\n", [] { runInventory(); });
+    EXPECT_TRUE(has(log, "[INV] Inventory closed: no action (object 4, action 0x0)")) << log;
+    EXPECT_EQ(screenBuffer[60 * 320 + 100], darkenPixel(0x33)) << "the list is cleared to the backdrop";
+    EXPECT_EQ(screenBuffer[100 * 320 + 0], 0x21) << "the hero's first sprite at (0, 100)";
+    EXPECT_TRUE(inventoryBackdrop.empty()) << "released on closing";
 }
 
 }   // namespace
