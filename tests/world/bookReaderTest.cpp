@@ -10,6 +10,8 @@
 
 #include "data/languages.h"
 #include "screensTestSupport.h"
+#include "audio/music.h"
+#include "render/frame.h"
 #include "world/startSequences.h"
 
 namespace {
@@ -259,6 +261,52 @@ TEST_F(BookReader, ThirdGameTurnsPagesWithAFold)
          });
     // One frame a tick, folds at 260, 250, ... 0 on the screen, then off its left edge.
     EXPECT_EQ(foldFrames, 27);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(PageVoices, ACdVoiceStopsTheMusicAndItsEndStartsItAgain)
+{
+    const PageVoiceRow table[2] = {{7, {0x0503, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {9, {0x0A04}}};
+    cdVoiceActive = 0;
+    playPageVoice(table, 2, 8, 0);
+    EXPECT_EQ(cdVoiceActive, 0) << "a text without a row";
+    playPageVoice(table, 2, 7, 12);
+    EXPECT_EQ(cdVoiceActive, 1) << "pages from 10 on have no voice but the row counts";
+
+    currentMusic = 3;
+    stopPageVoice();
+    EXPECT_EQ(cdVoiceActive, 0);
+    EXPECT_EQ(currentMusic, 3) << "asked for again";
+    currentMusic = 4;
+    stopPageVoice();
+    EXPECT_EQ(currentMusic, 4) << "nothing without a CD voice";
+}
+
+TEST_F(BookReader, DocumentFreezesTheGameWhileItIsShown)
+{
+    int shownFrames = 0, frames = 0;
+    const std::string log = playLogged(
+        std::string(kFade) + "1 27\n1\n",
+        [&] {
+            showDocument(0, 3, -1);   // a kind without a frame
+            fx::writeResources(data, {{6, fx::Bytes(kScreenBytes, 0)}});
+            const uint32_t before = gameTimer;
+            showDocument(1, 0, -1);
+            EXPECT_EQ(gameTimer, before) << "the game time stood still";
+        },
+        3000, [&](uint32_t) {
+            ++frames;
+            shownFrames += documentShown ? 1 : 0;
+        });
+    EXPECT_TRUE(has(log, "[MAIN] Document 0: kind 3 has no frame, nothing shown")) << log;
+    EXPECT_TRUE(has(log, "[MAIN] Book: closed by ESC on page 0")) << log;
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(shownFrames, frames) << "every frame of the document is marked";
+    EXPECT_FALSE(documentShown);
+    EXPECT_EQ(timerFreezeDepth, 0);
 }
 
 }   // namespace
