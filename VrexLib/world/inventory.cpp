@@ -486,7 +486,10 @@ void runInventory()
         } else {
             bool backToList = false;
             if (gate.ready()) {
-                if (frameKey == 28 || frameClick != 0) {
+                // An object that offers no action has nothing to choose.
+                if ((frameKey == 28 || frameClick != 0) && inventoryActionCount <= 0) {
+                    backToList = true;
+                } else if (frameKey == 28 || frameClick != 0) {
                     playUiSound("Select.wav");
                     chosen = true;
                     chosenObject = inventory[currentList()][s];

@@ -150,6 +150,14 @@ TEST_F(Inventory, LeftFromTheActionsGoesBackAndCancelChoosesNothing)
     EXPECT_EQ(std::count(uiLayer, uiLayer + kScreenBytes, 0), kScreenBytes) << "the UI layer is cleared";
 }
 
+TEST_F(Inventory, ObjectWithoutActionsChoosesNothing)
+{
+    fx::setUpInventory(3, {{.flags = 0}});
+    const std::string log = playLogged("1\n1 28\n1\n1 28\n1\n1 27\n1\n", [] { runInventory(); });
+    EXPECT_TRUE(has(log, "[INV] Inventory closed: no action (object 3, action 0x0)")) << log;
+    EXPECT_EQ(inventoryActionCount, 0);
+}
+
 TEST_F(Inventory, EmptyInventoryShowsNothing)
 {
     fx::setUpInventory(3, {});
