@@ -247,9 +247,7 @@ int32_t runMainMenu()
 {
     clearScreenBuffers();
     if (gameId == 2 || gameId == 3) {
-        const int32_t entry = gameId == 2 ? 59 : 47;
-        if (hookBackgroundLoaded)
-            hookBackgroundLoaded(kResources, entry, Aux);
+        const int32_t entry = gameId == 2 ? 59 : 47;   // the menu's palette
         if (loadPakToPtr(kResources, entry, Aux, kAuxBufferBytes) < 768)
             printf("[MENU] Main menu palette: %s entry %d is short, palette kept\n", kResources, entry);
         else {
