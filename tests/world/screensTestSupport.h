@@ -3,6 +3,7 @@
 // test font, frame sprites and texts installed, a screen buffer, and a run
 // that fails the test instead of hanging when a screen never ends.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@ protected:
         WorldTest::SetUp();
         screensLogOnly = false;
         allocateScreenBuffer();
+        memset(uiLayer, 0, sizeof uiLayer);   // tests may share a process
         font = fx::makeTestFont();
         sprites = fx::makeScreenSprites();
         fx::installFont(font);
