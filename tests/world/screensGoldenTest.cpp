@@ -5,14 +5,8 @@
 //
 // The goldens were written once with VREX_UPDATE_GOLDEN=1 (which writes
 // tests/world/golden/<name>.png) and checked by eye.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 
 #include "data/languages.h"
@@ -25,8 +19,6 @@
 #include "world/thirdGame.h"
 
 namespace {
-
-const std::filesystem::path kGoldenFolder = VREX_GOLDEN_DIR;
 
 uint8_t backdrop(int32_t x, int32_t y) { return static_cast<uint8_t>(0x90 + ((x / 16 + y / 16) & 7)); }
 
@@ -69,45 +61,16 @@ protected:
         ASSERT_EQ(shownScreen.size(), static_cast<size_t>(kScreenBytes)) << "frame " << at << " was not reached";
     }
 
-    fx::Image expanded() const
-    {
-        fx::Image image;
-        image.width = 320;
-        image.height = 200;
-        image.rgba.resize(kScreenBytes * 4);
-        for (int32_t i = 0; i < kScreenBytes; ++i) {
-            const uint8_t p = shownUi[static_cast<size_t>(i)] ? shownUi[static_cast<size_t>(i)]
-                                                              : shownScreen[static_cast<size_t>(i)];
-            for (int c = 0; c < 3; ++c)
-                image.rgba[static_cast<size_t>(i) * 4 + c] = static_cast<uint8_t>(palette[p * 3 + c] * 255 / 63);
-            image.rgba[static_cast<size_t>(i) * 4 + 3] = 255;
-        }
-        return image;
-    }
-
     void compareWithGolden(const std::string& name) const
     {
-        const fx::Image actual = expanded();
-        const std::filesystem::path path = kGoldenFolder / (name + ".png");
-        if (std::getenv("VREX_UPDATE_GOLDEN")) {
-            std::filesystem::create_directories(kGoldenFolder);
-            ASSERT_TRUE(fx::writePng(path.string(), actual));
-            GTEST_SKIP() << "wrote " << path;
-        }
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* golden = stbi_load(path.c_str(), &w, &h, &channels, 4);
-        ASSERT_NE(golden, nullptr) << "no golden " << path << " (VREX_UPDATE_GOLDEN=1 writes it)";
-        ASSERT_EQ(w, 320);
-        ASSERT_EQ(h, 200);
-        int32_t differing = 0, first = -1;
-        for (int32_t i = 0; i < kScreenBytes * 4; ++i)
-            if (golden[i] != actual.rgba[static_cast<size_t>(i)]) {
-                ++differing;
-                if (first < 0)
-                    first = i / 4;
-            }
-        stbi_image_free(golden);
-        EXPECT_EQ(differing, 0) << "first at " << first % 320 << "," << first / 320;
+        uint8_t wide[768];
+        for (size_t i = 0; i < 768; ++i)
+            wide[i] = static_cast<uint8_t>(palette[i] * 255 / 63);
+        const std::string result =
+            fx::checkScreenGolden(VREX_GOLDEN_DIR, name, fx::expandScreen(shownScreen.data(), shownUi.data(), wide));
+        if (result.rfind("wrote ", 0) == 0)
+            GTEST_SKIP() << result;
+        EXPECT_EQ(result, "");
     }
 
     fx::Bytes palette;
