@@ -8,6 +8,8 @@
 #include "world/actors.h"
 #include "world/mainLoop.h"
 #include "world/thirdGame.h"
+#include "world/gameFlow.h"
+#include "startWorld.h"
 
 namespace {
 
@@ -182,6 +184,33 @@ TEST_F(Inventory, ThirdGameListStandsOnTheDarkenedGame)
     EXPECT_EQ(screenBuffer[60 * 320 + 100], darkenPixel(0x33)) << "the list is cleared to the backdrop";
     EXPECT_EQ(screenBuffer[100 * 320 + 0], 0x21) << "the hero's first sprite at (0, 100)";
     EXPECT_TRUE(inventoryBackdrop.empty()) << "released on closing";
+}
+
+}   // namespace
+
+namespace {
+
+// In play: the hero's life offers object 1, which the player takes; confirm
+// then opens the inventory, where it is listed, and cancel closes it.
+TEST_F(Inventory, InPlayTheFoundObjectIsTakenAndTheInventoryShowsIt)
+{
+    fx::writeStartWorld(data, 0, "CAMERA_TARGET 0; FOUND 1; END");
+    HeadlessRun run;
+    // The found screen, the room's fade-in after it, the inventory.
+    run.script = parseHeadlessScript("1\nrepeat 5\n1 28\n1\nrepeat 30\n1 28\n1\nrepeat 10\n1 27\n1\nrepeat 5\n");
+    run.maxFrames = 80;
+    std::string log;
+    {
+        fx::LogCapture capture;
+        installHeadless(run);
+        startGame(0, 0, 1);
+        removeHeadless();
+        log = capture.text();
+    }
+    EXPECT_EQ(inventoryCount[0], 1);
+    EXPECT_EQ(inventory[0][0], 1);
+    EXPECT_TRUE(has(log, "[INV] Inventory closed: no action (object 1, action 0x")) << log;
+    EXPECT_FALSE(has(log, "[MLOOP] Pause menu opened")) << "cancel in the inventory stays there";
 }
 
 }   // namespace
