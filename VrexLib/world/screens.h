@@ -30,7 +30,7 @@ int32_t highlightBarBounce(uint64_t milliseconds, uint64_t moveTime);
 
 // The mouse of this frame in game coordinates, from Dear ImGui's input state.
 struct ScreenMouse {
-    bool present = false;   // a position in the picture this frame
+    bool present = false;   // a position this frame (outside the picture too)
     float x = 0.0f, y = 0.0f;
     bool clicked = false;   // left button clicked this frame
 };

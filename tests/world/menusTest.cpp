@@ -220,3 +220,30 @@ TEST_F(Menus, MouseSelectsAndClickChoosesAMainMenuRow)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(HighlightBar, PulsesAndBouncesByTheScreenClock)
+{
+    struct Case {
+        uint64_t now, moved;
+        int32_t colour, bounce;
+    };
+    const Case cases[] = {
+        {0, 0, 100, 0},         // no move yet
+        {200, 0, 105, 0},       // 8 |sin 0.8| = 5.74
+        {393, 0, 107, 0},       // sin 1.572 just below 1
+        {1000, 1000, 106, 0},   // the move itself; 8 |sin 4| = 6.05
+        {1062, 1000, 107, 4},   // 8 |sin 4.248| = 7.13; f = 0.248: 6 sin 0.78 = 4.21
+        {1125, 1000, 107, 5},   // f = 0.5: just below 6
+        {1249, 1000, 107, 0},   // f = 0.996: 6 sin 3.13 = 0.08
+        {1250, 1000, 107, 0},   // 250 ms after: no bounce
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        EXPECT_EQ(highlightBarColour(c.now), c.colour);
+        EXPECT_EQ(highlightBarBounce(c.now, c.moved), c.bounce);
+    }
+}
+
+}   // namespace
