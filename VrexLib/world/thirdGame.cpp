@@ -412,6 +412,49 @@ const PageVoiceRow* builtInPageVoiceTable(const char* language)
     return builtInTables().rows[l];
 }
 
+int32_t findPageVoiceTimes(const uint8_t* bytes, size_t size, std::vector<PageVoiceRow>& rows)
+{
+    rows.clear();
+    // Safety: 1,200 bytes or less hold no table and are not searched (no
+    // wrap of size - 1200; ThirdGameTest.NarrationTimingsFromTheProgramFile).
+    if (!bytes || size <= 1200)
+        return -1;
+    // Signature: the CD tracks of texts 1, 2 and 3 in rows of 30 bytes.
+    size_t k = 0;
+    bool found = false;
+    for (; k < size - 1200; ++k) {
+        const uint8_t* b = bytes + k;
+        if (b[32] == 51 && b[33] == 0 && b[34] == 0 && b[35] == 0 && b[62] == 25 && b[65] == 26 && b[68] == 27 &&
+            b[92] == 48) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return -1;
+    std::vector<PageVoiceRow> table;
+    for (int32_t j = 0; j < 40; ++j) {
+        PageVoiceRow row{j, {}};
+        int32_t pages = 0;
+        for (int32_t t = 0; t < 10; ++t) {
+            const uint8_t* p = bytes + k + size_t(j) * 30 + size_t(t) * 3;
+            const int32_t seconds = p[0] | p[1] << 8, track = p[2];
+            if (seconds == 0 && track == 0)
+                break;
+            if (track < 24 || track > 61 || seconds < 1 || seconds > 120)
+                return -1;
+            row.pages[t] = uint16_t(seconds << 8 | track);
+            ++pages;
+        }
+        if (pages > 0)
+            table.push_back(row);
+    }
+    if (table.size() < 20)
+        return -1;
+    rows = std::move(table);
+    return int32_t(k);
+}
+
 void loadPageVoiceTimes()
 {
     pageVoiceTimesLoaded = 1;
@@ -424,46 +467,13 @@ void loadPageVoiceTimes()
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (f.read(bytes.data(), bytes.size()) != bytes.size())
         return;
-    // Signature: the CD tracks of texts 1, 2 and 3 in rows of 30 bytes.
-    // Safety: a file of 1,200 bytes or less holds no table and is not
-    // searched (ThirdGameTest.NarrationTimingsFromTheProgramFile).
-    const size_t n = bytes.size();
-    if (n <= 1200)
-        return;
-    size_t k = 0;
-    bool found = false;
-    for (; k < n - 1200; ++k) {
-        const uint8_t* b = bytes.data() + k;
-        if (b[32] == 51 && b[33] == 0 && b[34] == 0 && b[35] == 0 && b[62] == 25 && b[65] == 26 && b[68] == 27 &&
-            b[92] == 48) {
-            found = true;
-            break;
-        }
-    }
-    if (!found)
-        return;
     std::vector<PageVoiceRow> rows;
-    for (int32_t j = 0; j < 40; ++j) {
-        PageVoiceRow row{j, {}};
-        int32_t pages = 0;
-        for (int32_t t = 0; t < 10; ++t) {
-            const uint8_t* p = bytes.data() + k + size_t(j) * 30 + size_t(t) * 3;
-            const int32_t seconds = p[0] | p[1] << 8, track = p[2];
-            if (seconds == 0 && track == 0)
-                break;
-            if (track < 24 || track > 61 || seconds < 1 || seconds > 120)
-                return;
-            row.pages[t] = uint16_t(seconds << 8 | track);
-            ++pages;
-        }
-        if (pages > 0)
-            rows.push_back(row);
-    }
-    if (rows.size() < 20)
+    const int32_t at = findPageVoiceTimes(bytes.data(), bytes.size(), rows);
+    if (at < 0)
         return;
     pageVoiceTimes = std::move(rows);
     printf("[MAIN] Narrator: seconds of %d texts read from NCTV3.EXE (at 0x%lX)\n", int32_t(pageVoiceTimes.size()),
-           static_cast<unsigned long>(k));
+           static_cast<unsigned long>(at));
 }
 
 void playPageVoiceThirdGame(int32_t text, int32_t page)

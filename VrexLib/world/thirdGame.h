@@ -2,6 +2,7 @@
 // Third-game rules applied around the common game code: difficulty, the
 // floor map, the inventory backdrop, the narration timings of the books, the
 // fixed interface colours and two object-specific corrections. Game thread.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,11 @@ extern std::vector<PageVoiceRow> pageVoiceTimes;
 extern uint8_t pageVoiceTimesLoaded;   // 1 once the read was tried
 void playPageVoiceThirdGame(int32_t text, int32_t page);
 void loadPageVoiceTimes();
+// The timings table inside a program file's bytes: 40 rows of 10 triplets
+// {u16le seconds, u8 CD track} found by the tracks of texts 1 to 3. Its
+// offset, or -1 (rows empty) without a signature, with a triplet out of
+// range or with fewer than 20 texts.
+int32_t findPageVoiceTimes(const uint8_t* bytes, size_t size, std::vector<PageVoiceRow>& rows);
 // The built-in table of a language PAK name (24 rows).
 const PageVoiceRow* builtInPageVoiceTable(const char* language);
 constexpr int32_t kBuiltInPageVoiceRows = 24;

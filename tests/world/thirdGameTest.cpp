@@ -10,6 +10,7 @@
 #include "fixtures/pak.h"
 #include "platform/hooks.h"
 #include "platform/input.h"
+#include "platform/platformMain.h"
 #include "render/draw2d.h"
 #include "render/frame.h"
 #include "render/services.h"
@@ -592,6 +593,16 @@ TEST_F(ObjectFixes, SelectedPerGame)
     const ObjectFix& f = objectFixes[0];
     EXPECT_EQ((std::vector<int32_t>{f.world, f.room, f.body, f.dx, f.dz, f.dalpha, f.sizeX, f.growZ}),
               (std::vector<int32_t>{21, 1, 25, 1, 35, 2, 83, 1}));
+}
+
+TEST_F(ObjectFixes, TheUiHookInstallationSelectsThem)
+{
+    gameId = 1;
+    fx::LogCapture log;
+    installUiHooks();
+    EXPECT_EQ(hookObjectOverride, &applyObjectFix);
+    EXPECT_EQ(objectFixes.size(), 1u);
+    EXPECT_TRUE(log.contains("[MAIN] Object fixes: 1 for this game")) << log.text();
 }
 
 TEST_F(ObjectFixes, ApplyToTheMatchingActor)
