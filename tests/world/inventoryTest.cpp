@@ -214,3 +214,24 @@ TEST_F(Inventory, InPlayTheFoundObjectIsTakenAndTheInventoryShowsIt)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(Inventory, EachGameOpensItsInventoryAndChoosesAnAction)
+{
+    fx::writeResources(data, {{14, fx::Bytes(kScreenBytes, 0)},
+                              {15, fx::Bytes(kScreenBytes, 0)},
+                              {19, fx::makeSpriteSet({{4, 4, {}, 0x21}, {4, 4, {}, 0x22}, {4, 4, {}, 0x23}})}});
+    for (int game : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(game);
+        selectGame(game);
+        CVars[cvarIndexOf(25)] = 0;
+        fx::setUpInventory(3, {{.name = 23, .flags = 0x0004}, {.name = 24}});
+        action = 0;
+        const std::string log = playLogged("1\n1 28\n1\n1 28\n1\n", [] { runInventory(); });
+        EXPECT_TRUE(has(log, "[INV] Inventory closed: action chosen (object 3, action 0x4)")) << log;
+        EXPECT_EQ(timerFreezeDepth, 0);
+    }
+}
+
+}   // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "audio/music.h"
 #include "audio/samples.h"
 #include "screensTestSupport.h"
@@ -176,6 +179,30 @@ TEST_F(SystemMenu, ScaledBandDrawsThePictureSmallerInsideTheScreen)
         memset(screenBuffer, 0xEE, kScreenBytes);
         blitScaledBand(c.x1, c.y1, c.x2, c.y2, src.data());
         EXPECT_EQ(screenBuffer[c.py * 320 + c.px], c.expected < 0 ? 0xEE : c.expected);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(SystemMenu, EachGameDrawsItsMenuAndCloses)
+{
+    for (int game : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(game);
+        selectGame(game);
+        reset();
+        memset(screenBuffer, 0x33, kScreenBytes);
+        int drawnFrames = 0;
+        const std::string log = playLogged(
+            "1\n" + kDown + "1 27\n1\n", [] { runSystemMenu(); }, 3000, [&](uint32_t) {
+                // The rows stand in the UI layer while the menu is up.
+                if (std::count_if(uiLayer, uiLayer + kScreenBytes, [](uint8_t p) { return p != 0; }) > 0)
+                    ++drawnFrames;
+            });
+        EXPECT_TRUE(has(log, "[CFG] Settings saved")) << log;
+        EXPECT_GT(drawnFrames, 0);
+        EXPECT_EQ(gameOver, 0);
     }
 }
 
