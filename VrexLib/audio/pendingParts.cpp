@@ -6,3 +6,10 @@
 void closeCdMusic() {}
 
 void osystem_clearVocPageCache() {}
+
+// --- Audio: book page voices ---
+void osystem_playVocPage(int32_t, int32_t) {}
+void osystem_preDecodeVocPage(int32_t, int32_t) {}
+void osystem_stopVoice() {}
+void osystem_playCdTrackVoice(int32_t, int32_t) {}
+void osystem_stopCdMusic() {}

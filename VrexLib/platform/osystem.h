@@ -26,6 +26,13 @@ void osystem_initAudio();
 void osystem_updateAudioVolumes();
 void osystem_shutdownAudio();
 void osystem_clearVocPageCache();
+// Book voices: the narrated voice of a page (stopping the current voice),
+// decoded ahead; a CD audio track played as a voice for some seconds.
+void osystem_playVocPage(int32_t book, int32_t page);
+void osystem_preDecodeVocPage(int32_t book, int32_t page);
+void osystem_stopVoice();
+void osystem_playCdTrackVoice(int32_t track, int32_t seconds);
+void osystem_stopCdMusic();
 // Stop the looping sounds / every sound that plays, and forget them.
 void osystem_stopLoopingSounds();
 void osystem_stopAllSounds();

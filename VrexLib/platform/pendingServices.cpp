@@ -50,22 +50,14 @@ bool getTouchButton(int32_t) { return false; }
 bool inMainLoop = false;
 
 // --- World: title, menus and loading saves ---
-// The menu starts one new game, then quits, so a flow run on a data folder ends.
-int32_t runTitleScreen()
-{
-    printf("[STANDIN] runTitleScreen(): 0\n");
-    return 0;
-}
-int32_t runMainMenu()
-{
-    static int32_t s_calls = 0;
-    const int32_t choice = s_calls++ == 0 ? 0 : 2;
-    printf("[STANDIN] runMainMenu(): %d\n", choice);
-    return choice;
-}
 int32_t loadGameMenu(bool inGame)
 {
     printf("[STANDIN] loadGameMenu(%d): 0\n", inGame ? 1 : 0);
+    return 0;
+}
+int32_t saveGameMenu()
+{
+    printf("[STANDIN] saveGameMenu(): 0\n");
     return 0;
 }
 
@@ -81,42 +73,6 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 // Services the main loop calls that their areas have not built yet.
 bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
-void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
-
-// --- World: inventory ---
-int16_t currentInventory = 0;
-int16_t inventoryCount[2] = {0, 0};
-int16_t inHand[2] = {-1, -1};
-int16_t inventory[2][kInventorySize] = {};
-int16_t inventoryAllowed = 1;
-int32_t inventoryObjectView[4] = {0, 0, 0, 0};
-int32_t getInventoryCapacity() { return gameId <= 1 ? 30 : 50; }
-void foundObject(int32_t object, int32_t mode) { printf("[STANDIN] foundObject: object %d, mode %d\n", object, mode); }
-
-// --- World: documents and inventory screens ---
-int32_t readerFramed = 1;
-int32_t pageTurnEffect = 0;
-void runInventory() { printf("[STANDIN] runInventory()\n"); }
-void showDocument(int32_t text, int32_t type, int32_t voice)
-{
-    printf("[STANDIN] showDocument(%d, %d, %d)\n", text, type, voice);
-}
-void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t, int32_t colour, int32_t extra,
-              int32_t)
-{
-    printf("[STANDIN] readBook(%d, %d, %d, %d, %d, %d, %d)\n", text, x1, y1, x2, y2, colour, extra);
-}
-void stopPageVoice() {}
-void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int32_t page)
-{
-    for (int32_t i = 0; i < rows; ++i) {
-        if (table[i].textId != textId)
-            continue;
-        const uint16_t v = page >= 0 && page < 10 ? table[i].pages[page] : 0;
-        printf("[STANDIN] playPageVoice(%d, %d): track %d, %d s\n", textId, page, v & 0xFF, v >> 8);
-        return;
-    }
-}
 
 // --- Life scripts: native registry ---
 void initNativeLifeScripts() {}

@@ -30,6 +30,7 @@
 #include "render/frame.h"
 #include "world/gameFlow.h"
 #include "world/mainLoop.h"
+#include "world/menus.h"
 #include "world/objectFixes.h"
 
 int launchArgc = 0;
@@ -289,6 +290,7 @@ void platformMain(int32_t argc, char** argv)
         else
             processEvents();
         serveCursorRequests();
+        serveWindowRaiseRequest();
         if (fullscreenRequest) {
             fullscreenRequest = false;
             toggleFullscreen();

@@ -20,4 +20,9 @@ set(VREX_WORLD_SOURCES
   messages.cpp
   thirdGame.cpp
   objectFixes.cpp
+  screens.cpp
+  inventory.cpp
+  menus.cpp
+  systemMenu.cpp
+  bookReader.cpp
 )

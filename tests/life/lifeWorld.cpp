@@ -9,6 +9,7 @@
 #include "world/actors.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
+#include "world/screens.h"
 #include "world/world.h"
 
 namespace lifeTest {
@@ -35,6 +36,7 @@ World::World(int g, int objects) : game(g), varStore(400, 0)
 {
     gameId = g;
     gameConfig = GameConfig{};
+    screensLogOnly = true;
     worldObj.assign(static_cast<size_t>(objects), WorldObj{});
     for (WorldObj& o : worldObj)
         o.actorIndex = -1;

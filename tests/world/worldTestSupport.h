@@ -16,6 +16,7 @@
 #include "world/camera.h"
 #include "world/floor.h"
 #include "world/room.h"
+#include "world/screens.h"
 #include "world/world.h"
 
 class WorldTest : public ::testing::Test {
@@ -29,6 +30,7 @@ protected:
             Aux2 = static_cast<uint8_t*>(calloc(kAuxBufferBytes, 1));
         selectGame(0);
         recordMasksForTests = true;   // the camera tests read the built masks
+        screensLogOnly = true;        // the screens' own tests turn them on
     }
     void TearDown() override
     {

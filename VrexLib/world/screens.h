@@ -1,0 +1,48 @@
+#pragma once
+// Pieces the modal game screens share (found object, inventory, book reader,
+// title and menus, system menu): input latching and release, the menus'
+// mouse, the pulsing highlight bar. Game thread only.
+#include <cstdint>
+
+// Test seam: tests of other areas that reach a screen without playing it
+// set this; foundObject, runInventory, runSystemMenu, showDocument and
+// readBook then log their call ("[SCREEN] ...") and return at once.
+extern bool screensLogOnly;
+
+// Set after a step: the screen ignores input until key, JoyD (and Click,
+// where the screen says so) are all 0.
+extern int32_t waitRelease;
+
+// frameKey, frameJoyD, frameClick = key, JoyD, Click.
+void latchScreenInput();
+// True when key, JoyD and Click are all 0.
+bool screenInputReleased();
+// nextFrame until key, JoyD and Click are all 0. The screens note each
+// frame as drawn (noteSceneDrawn) before they end it, so the scene's
+// snapshot never stands in for them.
+void waitForScreenRelease();
+
+// Highlight bars pulse by the screen clock: 100 + trunc(8 |sin(0.004 t)|).
+int32_t highlightBarColour(uint64_t milliseconds);
+// And bounce during the 250 ms after a move: trunc(6 sin(pi f)), f the part
+// of the 250 ms gone; 0 without a move (moveTime 0) or after them.
+int32_t highlightBarBounce(uint64_t milliseconds, uint64_t moveTime);
+
+// The mouse of this frame in game coordinates, from Dear ImGui's input state.
+struct ScreenMouse {
+    bool present = false;   // a position this frame (outside the picture too)
+    float x = 0.0f, y = 0.0f;
+    bool clicked = false;   // left button clicked this frame
+};
+ScreenMouse readScreenMouse();
+
+// The menus' mouse memory: the last position seen, -1 before the first.
+extern float menuMouseX, menuMouseY;
+// True when the mouse is a real move of at least 3 pixels from the memory
+// with no direction or key down (the memory then follows it). With the
+// options window holding the input, or nothing stored yet, the position is
+// only stored.
+bool menuMouseMoved(const ScreenMouse& m);
+// A left click the options window does not take.
+bool menuMouseClicked(const ScreenMouse& m);
+
