@@ -66,14 +66,16 @@ void measure(benchmark::State& state, const char* name, Render render)
         // Thread CPU time: the machine may be busy with other work.
         timespec t0, t1;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-        for (long done = 0; done < samples; done += kBlock)
+        for (long done = 0; done < samples; done += kBlock) {
             render(buffer.data(), kBlock);
+            if (done == 0)   // the voices start keyed
+                for (int k = 0; k < kBlock; ++k)
+                    heard = heard || buffer[k] != 0;
+        }
         benchmark::DoNotOptimize(buffer.data());
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
         totalNs += (double)(t1.tv_sec - t0.tv_sec) * 1e9 + (double)(t1.tv_nsec - t0.tv_nsec);
         totalSamples += samples;
-        for (short v : buffer)
-            heard = heard || v != 0;
     }
     if (!requireWork(state, heard, std::string(name) + ": the nine voices rendered silence"))
         return;
