@@ -63,27 +63,27 @@ TEST_F(AnimationPose, RotationTriplesInterpolateTheShortWay)
         Body b = body(2, true);
         gameTimer = 1000;
         ASSERT_EQ(setAnimKeyframe(0, anim, b), 1);
-        gameTimer += 2;   // half of frame 1's 4 ticks
+        gameTimer += 1;   // a quarter of frame 1's 4 ticks (smoothed, 100 would give 20)
         ASSERT_EQ(interpolateAnimKeyframe(1, anim, b), 0);
 
-        EXPECT_EQ(b.bones[0].transformX, 50);
-        EXPECT_EQ(b.bones[0].transformY, -20);
-        EXPECT_EQ(b.bones[0].transformZ, 4);
+        EXPECT_EQ(b.bones[0].transformX, 25);
+        EXPECT_EQ(b.bones[0].transformY, -10);
+        EXPECT_EQ(b.bones[0].transformZ, 2);
         ASSERT_TRUE(b.bones[0].rotation.has_value());
-        EXPECT_EQ(b.bones[0].rotation->alpha, 1017);   // 10 -> 1000 goes down through 0
-        EXPECT_EQ(b.bones[0].rotation->beta, 1017);    // 1000 -> 10 goes up through 1024
-        EXPECT_EQ(b.bones[0].rotation->gamma, 250);
+        EXPECT_EQ(b.bones[0].rotation->alpha, 1026);   // 10 -> 1000 goes down through 0: 1034 - 8
+        EXPECT_EQ(b.bones[0].rotation->beta, 1008);    // 1000 -> 10 goes up through 1024
+        EXPECT_EQ(b.bones[0].rotation->gamma, 375);
 
         EXPECT_EQ(b.bones[1].transformType, 0);
         EXPECT_EQ(b.bones[1].transformX, 5);
         EXPECT_EQ(b.bones[1].transformY, 6);
         EXPECT_EQ(b.bones[1].transformZ, 7);
         ASSERT_TRUE(b.bones[1].rotation.has_value());
-        EXPECT_EQ(b.bones[1].rotation->alpha, -150);
-        EXPECT_EQ(b.bones[1].rotation->beta, 150);
+        EXPECT_EQ(b.bones[1].rotation->alpha, -75);
+        EXPECT_EQ(b.bones[1].rotation->beta, 75);
         EXPECT_EQ(b.bones[1].rotation->gamma, 0);
 
-        gameTimer += 2;   // reached: the target whole
+        gameTimer += 3;   // reached: the target whole
         ASSERT_EQ(interpolateAnimKeyframe(1, anim, b), 1);
         EXPECT_EQ(b.bones[0].rotation->alpha, 1000);
         EXPECT_EQ(b.bones[1].transformX, 100);
