@@ -88,7 +88,10 @@ TEST_F(TrackFollow, StraightAheadWalksWithoutTurning)
 // First game: the follower heads for the door box (type 4) of its room that
 // leads to the followed actor's room, else the last door box, else the first
 // box of the list. The followed actor's own position (far behind) is never
-// the aim. Ahead gives no turn, ahead-right -1, ahead-left 1.
+// the aim. Ahead gives no turn, ahead-right -1, ahead-left 1. A room without
+// hard boxes (our choice) aims at the followed position carried into the
+// follower's frame: room 2's origin 400 to the left puts (4000, -1000) of
+// room 2 straight ahead.
 TEST_F(TrackFollow, FirstGameAimsAtTheDoorBoxAcrossRooms)
 {
     const std::vector<RoomBox> doors = {
@@ -101,21 +104,23 @@ TEST_F(TrackFollow, FirstGameAimsAtTheDoorBoxAcrossRooms)
     struct Case {
         const char* name;
         std::vector<RoomBox> boxes;
-        int32_t followedRoom;
+        int32_t followedRoom, x, z;
         int16_t dir;
     };
     const Case cases[] = {
-        {"door to room 1, the first door", doors, 1, 0},
-        {"door to room 2, neither first nor last", doors, 2, -1},
-        {"no door to room 4: the last door", doors, 4, 1},
-        {"no door at all: the first box", walls, 2, 1},
+        {"door to room 1, the first door", doors, 1, 5000, 5000, 0},
+        {"door to room 2, neither first nor last", doors, 2, 5000, 5000, -1},
+        {"no door to room 4: the last door", doors, 4, 5000, 5000, 1},
+        {"no door at all: the first box", walls, 2, 5000, 5000, 1},
+        {"no box at all: the carried position", {}, 2, 4000, -1000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rooms.assign(5, Room{});
+        rooms[2].x = -400;
         rooms[0].hardCols = c.boxes;
         rooms[0].hardColCount = static_cast<uint32_t>(c.boxes.size());
-        start(0, c.followedRoom, 5000, 5000);
+        start(0, c.followedRoom, c.x, c.z);
         EXPECT_EQ(follower().rotateDir, c.dir);
         EXPECT_EQ(follower().speed, 4);
         if (c.dir != 0) {
