@@ -3,23 +3,31 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <unistd.h>
+#include <memory>
+#include <vector>
 
 #include "benchCheck.h"
 
 namespace {
 
-class CheckingReporter : public benchmark::ConsoleReporter {
+// Watches the runs on their way to the reporter that --benchmark_format
+// picks (console by default).
+class CheckingReporter : public benchmark::BenchmarkReporter {
 public:
-    using benchmark::ConsoleReporter::ConsoleReporter;
+    bool ReportContext(const Context& context) override { return shown->ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (run.error_occurred)
                 failed = true;
-        benchmark::ConsoleReporter::ReportRuns(runs);
+        shown->ReportRuns(runs);
     }
+    void Finalize() override { shown->Finalize(); }
+
     bool failed = false;
+
+private:
+    std::unique_ptr<benchmark::BenchmarkReporter> shown{benchmark::CreateDefaultDisplayReporter()};
 };
 
 } // namespace
@@ -31,8 +39,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    CheckingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                    : benchmark::ConsoleReporter::OO_Tabular);
+    CheckingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (benchSummary)
