@@ -7,8 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "benchCheck.h"
+
+#include "gfx/noop/recorder.h"
 #include "image.h"
 #include "render/masks.h"
 
@@ -42,25 +46,34 @@ void fill(const std::vector<std::vector<float>>& polygons)
     for (int32_t i = 0; i < 300; ++i) addLine(float(i), 0, 10, float(i), 199, 10, 0x0F);
 }
 
+int64_t batchedVertices()
+{
+    return int64_t(flatBatchCount) + noiseBatchCount + transparentBatchCount + rampBatchCount + sphereBatchCount +
+           int64_t(lineBatch.size());
+}
+
 void BM_FillBatches(benchmark::State& state)
 {
     std::vector<std::vector<float>> polygons = makePolygons(4000);
+    int64_t emptyFills = 0;
     for (auto _ : state) {
         fill(polygons);
-        benchmark::DoNotOptimize(flatBatchCount);
+        emptyFills += flatBatchCount == 0 || rampBatchCount == 0 || sphereBatchCount == 0 || lineBatch.empty();
         flatBatchCount = noiseBatchCount = transparentBatchCount = rampBatchCount = sphereBatchCount = 0;
         lineBatch.clear();
     }
+    requireWork(state, emptyFills == 0, "a fill left a batch kind empty");
 }
 BENCHMARK(BM_FillBatches)->Unit(benchmark::kMicrosecond);
 
 void BM_FlushFullBatches(benchmark::State& state)
 {
+    // The recording executor needs no display, SDL's window a video driver.
+    setenv("SDL_VIDEO_DRIVER", "offscreen", 0);
     fx::HeadlessRenderer renderer{bgfx::RendererType::Noop};
-    if (!renderer.ok()) {
-        state.SkipWithError("no Noop renderer");
+    if (!requireWork(state, renderer.ok(), "no Noop renderer"))
         return;
-    }
+    int64_t framesWithoutDraws = 0, draws = 0;
     std::vector<std::vector<float>> polygons = makePolygons(4000);
     shakeOffset = {1.0f, -1.0f};
     setStencilRef(20);
@@ -70,10 +83,18 @@ void BM_FlushFullBatches(benchmark::State& state)
         state.ResumeTiming();
         flushBatches();
         state.PauseTiming();
+        const int64_t left = batchedVertices();
         bgfx::frame();
+        int64_t frameDraws = 0;
+        for (const auto& e : bgfx::noop::takeEvents())
+            frameDraws += e.kind == bgfx::noop::Event::Draw;
+        draws += frameDraws;
+        framesWithoutDraws += frameDraws == 0 || left != 0;
         glassQueue.clear();
         state.ResumeTiming();
     }
+    state.counters["draws"] = benchmark::Counter(double(draws), benchmark::Counter::kAvgIterations);
+    requireWork(state, framesWithoutDraws == 0, "a flush left its batches or submitted no draw");
     setStencilRef(0);
     shakeOffset = {};
 }

@@ -2,6 +2,8 @@
 // one file out of it, the cost a first GameFile::open of a CD-image file pays.
 #include <benchmark/benchmark.h>
 
+#include "benchCheck.h"
+
 #include "cdImage.h"
 #include "data/cdImage.h"
 #include "support.h"
@@ -29,20 +31,26 @@ Image& image()
 
 void BM_OpenRawImage(benchmark::State& state)
 {
+    int64_t opened = 0;
     for (auto _ : state) {
         CdImage reader;
-        benchmark::DoNotOptimize(reader.open(image().path, {}));
+        opened += reader.open(image().path, {});
     }
+    requireWork(state, opened == state.iterations(), "the image did not open");
 }
 BENCHMARK(BM_OpenRawImage);
 
 void BM_ReadOneMegabyteFile(benchmark::State& state)
 {
     CdImage reader;
-    reader.open(image().path, {});
+    if (!requireWork(state, reader.open(image().path, {}), "the image did not open"))
+        return;
     std::vector<uint8_t> out;
+    int64_t read = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(reader.readFile("KORVYN", "BIG.PAK", out));
+        read += reader.readFile("KORVYN", "BIG.PAK", out);
+    requireWork(state, read == state.iterations() && out == std::vector<uint8_t>(1 << 20, 0x5A),
+                "BIG.PAK was not read whole");
     state.SetBytesProcessed(int64_t(state.iterations()) * (1 << 20));
 }
 BENCHMARK(BM_ReadOneMegabyteFile);

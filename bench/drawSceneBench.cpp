@@ -3,12 +3,20 @@
 // into the body transforms, the draw order and the rest of drawScene (the
 // primitives' flush, the masks and the submits); all against the 16.7 ms of a
 // 60 Hz frame. Also the cost of building one mask at a camera change.
+//
+// The recording executor needs no display, but SDL's window does: without a
+// video driver bgfx never starts, nothing is drawn and the noise texture,
+// never created, is filled again at every flush (tens of ms of rand()). The
+// offscreen driver is taken when none is set, and a run that records no
+// draw fails.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <vector>
+#include <string>
 
+#include "benchCheck.h"
 #include "data/body.h"
 #include "data/detect.h"
 #include "data/engineData.h"
@@ -96,7 +104,14 @@ fx::BodySpec figureBody()
     return body;
 }
 
+bool useOffscreenVideo()
+{
+    setenv("SDL_VIDEO_DRIVER", "offscreen", 0);
+    return true;
+}
+
 struct Scene {
+    bool offscreen = useOffscreenVideo();
     fx::HeadlessRenderer renderer{bgfx::RendererType::Noop, 640, 400};
     fx::DataFolder folder;
     Camera camera;
@@ -167,7 +182,10 @@ double msSince(std::chrono::steady_clock::time_point t)
 void BM_DrawScene50Bodies(benchmark::State& state)
 {
     Scene& s = scene();
+    if (!requireWork(state, s.renderer.ok() && s.body != nullptr, "the renderer or the body did not start"))
+        return;
     double transformMs = 0, sortMs = 0, drawMs = 0, draws = 0, maskDraws = 0;
+    int64_t framesWithoutDraws = 0;
     for (auto _ : state) {
         beginRenderFrame();
         auto t0 = std::chrono::steady_clock::now();
@@ -186,13 +204,19 @@ void BM_DrawScene50Bodies(benchmark::State& state)
         drawMs += msSince(t2);
         state.PauseTiming();
         bgfx::frame();
+        int frameDraws = 0, frameMaskDraws = 0;
         for (const auto& e : bgfx::noop::takeEvents()) {
             if (e.kind != bgfx::noop::Event::Draw) continue;
-            ++draws;
-            if (e.state == kStateMask) ++maskDraws;
+            ++frameDraws;
+            if (e.state == kStateMask) ++frameMaskDraws;
         }
+        draws += frameDraws;
+        maskDraws += frameMaskDraws;
+        framesWithoutDraws += frameDraws == 0 || frameMaskDraws == 0;
         state.ResumeTiming();
     }
+    requireWork(state, framesWithoutDraws == 0,
+                std::to_string(framesWithoutDraws) + " frames recorded no body or mask draw");
     const double n = double(state.iterations());
     state.counters["draws"] = draws / n;
     state.counters["mask_draws"] = maskDraws / n;
@@ -207,15 +231,19 @@ BENCHMARK(BM_DrawScene50Bodies)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMask(benchmark::State& state)
 {
-    scene();
+    if (!requireWork(state, scene().renderer.ok(), "the renderer did not start"))
+        return;
     const std::vector<uint8_t> p = maskPicture(10, 10, 300, 190);
+    int64_t built = 0;
     for (auto _ : state) {
         buildMaskTexture(p.data(), 1, 0, 0, 10, 10, 300, 190);
         state.PauseTiming();
         bgfx::frame();
-        bgfx::noop::takeEvents();
+        for (const auto& e : bgfx::noop::takeEvents())
+            built += e.kind == bgfx::noop::Event::CreateTexture;
         state.ResumeTiming();
     }
+    requireWork(state, built >= state.iterations(), "a mask texture was not created");
 }
 BENCHMARK(BM_BuildMask)->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,12 @@ const Corpus& corpus()
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("vrexExplodeBench" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
+        // 16 MiB: gone with the process.
+        static std::filesystem::path s_dir = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(s_dir, ec);
+        });
         c.zipPath = (dir / "corpus.zip").string();
         const fx::Bytes zip = fx::zipImploded(c.stream, kInfo, c.original);
         FILE* f = fopen(c.zipPath.c_str(), "wb");

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchCheck.h"
 #include "platform/config.h"
 #include "platform/imguiBgfx.h"
 #include "platform/imguiSdl.h"
@@ -54,6 +55,10 @@ void BM_LimiterWithFiveMsFrames(benchmark::State& state)
         intervals.push_back(t - last);
         last = t;
     }
+    double sum = 0;
+    for (double v : intervals) sum += v;
+    // Unlimited, the frames would end every 5 ms.
+    requireWork(state, !intervals.empty() && sum / double(intervals.size()) > 10.0, "the limiter did not hold the frames");
     reportIntervals(state, intervals);
 }
 BENCHMARK(BM_LimiterWithFiveMsFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -61,10 +66,8 @@ BENCHMARK(BM_LimiterWithFiveMsFrames)->Unit(benchmark::kMillisecond)->UseRealTim
 // The whole platform frame with the main thread rendering, as in the game.
 void BM_PlatformFrameOnGl(benchmark::State& state)
 {
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
-        state.SkipWithError("no video");
+    if (!requireWork(state, SDL_Init(SDL_INIT_VIDEO), "no video"))
         return;
-    }
     mainWindow = SDL_CreateWindow("bench", 1280, 800, static_cast<SDL_WindowFlags>(mainWindowFlags()));
     snapshotWindowSize();   // the main thread's share: the game thread reads this size
     gameConfig = GameConfig{};
@@ -72,6 +75,7 @@ void BM_PlatformFrameOnGl(benchmark::State& state)
     gameConfig.vsync = false;
 
     std::atomic<bool> stop{false};
+    bool started = false;
     static bool renderThreadChosen = false;
     if (!renderThreadChosen) bgfx::renderFrame(-1);   // this thread renders
     renderThreadChosen = true;
@@ -83,6 +87,7 @@ void BM_PlatformFrameOnGl(benchmark::State& state)
             stop = true;
             return;
         }
+        started = true;
         uint8_t palette[768], picture[320 * 200];
         for (int i = 0; i < 768; ++i) palette[i] = uint8_t(i);
         for (int i = 0; i < 320 * 200; ++i) picture[i] = uint8_t(i * 7);
@@ -107,6 +112,9 @@ void BM_PlatformFrameOnGl(benchmark::State& state)
     stopImGuiSdlBackend();
     SDL_DestroyWindow(mainWindow);
     mainWindow = nullptr;
+    if (!requireWork(state, started, "the renderer did not start"))
+        return;
+    requireWork(state, int64_t(intervals.size()) == int64_t(state.iterations()), "a frame did not end");
     reportIntervals(state, intervals);
 }
 BENCHMARK(BM_PlatformFrameOnGl)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "actions.h"
+#include "benchCheck.h"
 #include "cdImage.h"
 #include "data/paths.h"
 #include "dataFolders.h"
@@ -45,7 +46,8 @@ void BM_RefreshSelectedGameOnCdImage(benchmark::State& state)
     }
     // Share of one 16.7 ms frame a refresh takes (1 = the whole frame).
     state.counters["frameShare"] = seconds / static_cast<double>(state.iterations()) / 16.7e-3;
-    state.SetLabel(launcher.folderHasCdImage && launcher.hasVethra ? "2,000 files, Vethra found" : "image not found");
+    requireWork(state, launcher.folderHasCdImage && launcher.hasVethra,
+                "the refresh did not find the image and Vethra in it");
 }
 BENCHMARK(BM_RefreshSelectedGameOnCdImage)->Unit(benchmark::kMillisecond);
 

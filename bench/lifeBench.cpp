@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "benchCheck.h"
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "fixtures/lifeAsm.h"
@@ -80,15 +81,20 @@ void BM_ProcessLife50Actors(benchmark::State& state)
     setUpWorld(store);
     const fx::Bytes script = fx::assembleLife(makeScript());
     long allocations = 0;
+    int64_t shortRuns = 0;
     for (auto _ : state) {
         const long before = s_allocations.load();
+        store[3] = 0;
         for (int slot = 0; slot < kActorSlotCount; ++slot) {
             currentActor = &actorTable[slot];
             currentActorIndex = slot;
             runLifeScript(1, false, script.data(), script.size());
         }
         allocations += s_allocations.load() - before;
+        // INC 3 opens each of the 100 blocks: 100 a script, 50 scripts.
+        shortRuns += store[3] != 100 * kActorSlotCount;
     }
+    requireWork(state, shortRuns == 0, "a script did not run all its instructions");
     state.SetItemsProcessed(state.iterations() * kActorSlotCount * kInstructions);
     state.counters["ns/instr"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kActorSlotCount * kInstructions,

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "benchCheck.h"
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/gameFile.h"
@@ -91,20 +92,28 @@ struct World {
         setTimer(1000);
 
         fx::enterRoomZero();
+        // The first scene drawn fades the camera in (16 frame steps that run
+        // no life): it stays out of the timing.
+        s_passesLeft = 30;
+        mainLoop(1);
     }
 };
 
 void BM_MainLoopPass(benchmark::State& state)
 {
     static World world;
+    int64_t shortRuns = 0;
     for (auto _ : state) {
         gameOver = 0;
         s_passesLeft = kPassesPerRun;
+        vars[12] = 0;   // every script ends with INC 12
         const auto start = std::chrono::steady_clock::now();
         mainLoop(1);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count() / kPassesPerRun);
+        shortRuns += vars[12] != kActors * kPassesPerRun;
     }
+    requireWork(state, shortRuns == 0, "the actors' scripts did not run in every pass");
     int32_t actors = 0;
     for (const Actor& a : actorTable)
         actors += a.worldObjIndex >= 0 && (a.flags & kActorAnimated) && (a.flags & kActorTestZones);

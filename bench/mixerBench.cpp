@@ -20,6 +20,8 @@
 #include <ctime>
 #include <vector>
 
+#include "benchCheck.h"
+
 static std::atomic<bool> s_countAllocations{false};
 static std::atomic<long> s_allocations{0};
 
@@ -94,6 +96,7 @@ void BM_MixSixteenVoicesAndOggStream(benchmark::State& state)
     const long chunks = (long)kRate * kSeconds / kChunk;
     s_allocations = 0;
     double cpuSeconds = 0;
+    bool heard = false;
     for (auto _ : state) {
         timespec t0, t1;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
@@ -104,8 +107,13 @@ void BM_MixSixteenVoicesAndOggStream(benchmark::State& state)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
         cpuSeconds += (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) * 1e-9;
         benchmark::DoNotOptimize(out.data());
+        for (float v : out)
+            heard = heard || v != 0.0f;
     }
-    state.counters["voices"] = (double)soloudEngine->getVoiceCount();
+    // The 16 samples, the stream and the two buses.
+    const unsigned int voices = soloudEngine->getVoiceCount();
+    requireWork(state, heard && voices == 19 && haveOgg, "the 16 voices and the stream did not all play: " + std::to_string(voices) + (haveOgg ? " voices, stream" : " voices, no stream") + (heard ? "" : ", silence"));
+    state.counters["voices"] = (double)voices;
     state.counters["ogg_stream"] = haveOgg ? 1 : 0;
     state.counters["allocations_while_mixing"] = (double)s_allocations.load() / (double)state.iterations();
     // Share of one core: CPU seconds per 60 s mixed.

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchCheck.h"
+
 #include <ctime>
 #include <cstdio>
 #include <map>
@@ -59,17 +61,24 @@ void measure(benchmark::State& state, const char* name, Render render)
     const long samples = (long)kRate * kSeconds;
     double totalNs = 0;
     long totalSamples = 0;
+    bool heard = false;
     for (auto _ : state) {
         // Thread CPU time: the machine may be busy with other work.
         timespec t0, t1;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-        for (long done = 0; done < samples; done += kBlock)
+        for (long done = 0; done < samples; done += kBlock) {
             render(buffer.data(), kBlock);
+            if (done == 0)   // the voices start keyed
+                for (int k = 0; k < kBlock; ++k)
+                    heard = heard || buffer[k] != 0;
+        }
         benchmark::DoNotOptimize(buffer.data());
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
         totalNs += (double)(t1.tv_sec - t0.tv_sec) * 1e9 + (double)(t1.tv_nsec - t0.tv_nsec);
         totalSamples += samples;
     }
+    if (!requireWork(state, heard, std::string(name) + ": the nine voices rendered silence"))
+        return;
     state.SetItemsProcessed(totalSamples);
     double ns = totalNs / (double)totalSamples;
     state.counters["ns_per_sample"] = ns;
@@ -125,19 +134,18 @@ BENCHMARK(BM_Opl2AdplugTatsuyuki)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Opl2AdplugNuked)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif
 
-} // namespace
-
-int main(int argc, char** argv)
+void printSummary()
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     auto ours = s_nsPerSample.find("ours");
     if (ours == s_nsPerSample.end())
-        return 0;
+        return;
     printf("OPL2, 60 s of nine voices with vibrato and tremolo at %d Hz:\n", kRate);
     for (const auto& [name, ns] : s_nsPerSample)
         printf("  %-40s %8.2f ns/sample  %7.0fx real time  %6.2fx our cost\n", name.c_str(), ns,
                1e9 / (ns * kRate), ns / ours->second);
-    return 0;
 }
+
+[[maybe_unused]] const bool s_summary = (benchSummary = printSummary, true);
+
+} // namespace
+

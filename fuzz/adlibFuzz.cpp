@@ -1,9 +1,11 @@
 // AdLib driver over any piece: load, reset, start every track, then run the
-// sequencer and the chip for a few hundred ticks.
+// sequencer for 300 ticks (about five seconds of music) by its tick entry.
+// The chip renders one short block every 30 ticks: every command and
+// register write of those seconds, for 640 samples instead of the 225,000
+// they would fill, so thousands of pieces run a second.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "audio/adlib.h"
 
@@ -22,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     callMusicDriver(2, nullptr);
     MusicControl start{127, 0x80};
     callMusicDriver(5, &start);
-    std::vector<int16_t> buffer(1500);
+    int16_t buffer[64];
     for (int tick = 0; tick < 300; ++tick) {
-        renderAdlibMusic(buffer.data(), 3000);   // two sequencer ticks
+        callMusicDriver(0, nullptr);
+        if (tick % 30 == 0)
+            renderAdlibMusic(buffer, sizeof buffer);
         MusicControl query{0, 0x10};
         if (callMusicDriver(5, &query) == -1)
             break;

@@ -14,6 +14,7 @@
 #include "data/cdImage.h"
 #include "data/folders.h"
 #include "data/playerCdImage.h"
+#include "fuzzFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +22,7 @@ namespace {
 
 fs::path setUp()
 {
-    const fs::path dir = fs::temp_directory_path() / ("vrexCdImageFuzz" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = fuzzFolder("vrexCdImageFuzz");
     // The reader logs every damaged record; keep the fuzzer's output readable.
     if (!getenv("VREX_FUZZ_LOG"))
         freopen("/dev/null", "w", stdout);
@@ -31,14 +31,7 @@ fs::path setUp()
 
 void writeFile(const fs::path& path, const void* head, size_t headSize, const uint8_t* data, size_t size)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    if (headSize)
-        fwrite(head, 1, headSize, f);
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
+    writeFuzzFile(path, head, headSize, data, size);
 }
 
 } // namespace

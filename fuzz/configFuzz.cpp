@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "fuzzFiles.h"
 #include "platform/config.h"
 
 namespace {
@@ -14,9 +15,7 @@ namespace {
 void setUp()
 {
     // The configuration folder is the working directory until the folders are set up.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vrexConfigFuzz" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    std::filesystem::current_path(fuzzFolder("vrexConfigFuzz"));
     if (!getenv("VREX_FUZZ_LOG"))
         freopen("/dev/null", "w", stdout);
 }
@@ -27,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = (setUp(), true);
     (void)ready;
-    FILE* f = fopen("nctv_remaster.cfg", "wb");
-    if (!f) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    if (!writeFuzzFile("nctv_remaster.cfg", data, size))
+        return 0;
     loadConfig();
     saveConfig();
     loadConfig();

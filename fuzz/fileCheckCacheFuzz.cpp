@@ -8,19 +8,14 @@
 #include <unistd.h>
 
 #include "data/fileCheck.h"
+#include "fuzzFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vrexFileCheckFuzz" + std::to_string(getpid()));
-    static const bool made = std::filesystem::create_directories(dir) || true;
-    (void)made;
+    static const std::filesystem::path dir = fuzzFolder("vrexFileCheckFuzz");
     const std::filesystem::path path = dir / "fileCheck.cfg";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
+    if (!writeFuzzFile(path, data, size))
         return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
 
     FileCheckCache first;
     readFileCheckCache(first, path);

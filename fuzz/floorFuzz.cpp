@@ -3,7 +3,8 @@
 // size, cameras block, then the mask entry of every camera; the whole input
 // is also read as an object table. The blocks become the entries of
 // ETAGE00.PAK (and MASK00.PAK) in a private folder; the floor is loaded and
-// every room entered with each of its cameras.
+// every room entered with each of its cameras, whose masks are built while
+// the input's mask budget lasts.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "data/detect.h"
 #include "data/gameFile.h"
+#include "fuzzFiles.h"
 #include "render/services.h"
 #include "world/actors.h"
 #include "world/camera.h"
@@ -26,10 +28,7 @@ namespace {
 
 void setUp()
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vrexFloorFuzz" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    dataFolderPath = dir.string() + "/";
+    dataFolderPath = fuzzFolder("vrexFloorFuzz").string() + "/";
     if (!getenv("VREX_FUZZ_LOG"))
         freopen("/dev/null", "w", stdout);
 }
@@ -60,11 +59,7 @@ void writePak(const char* name, const std::vector<std::vector<uint8_t>>& entries
         if (e.empty())
             pak.push_back(0);
     }
-    FILE* f = fopen((dataFolderPath + name).c_str(), "wb");
-    if (!f)
-        return;
-    fwrite(pak.data(), 1, pak.size(), f);
-    fclose(f);
+    writeFuzzFile(dataFolderPath + name, pak.data(), pak.size());
 }
 
 std::vector<uint8_t> take(const uint8_t*& data, size_t& size)
@@ -79,6 +74,34 @@ std::vector<uint8_t> take(const uint8_t*& data, size_t& size)
     data += n;
     size -= n;
     return out;
+}
+
+// Every mask is a 320 x 200 picture to fill and dilate, the same work
+// whatever the data: two an input keep thousands of inputs a second.
+constexpr size_t kMaskBudget = 2;
+
+// Masks the camera on screen asks for, as its loader reads the counts: the
+// first game from the view's mask list in the floor's camera block, the
+// others from the views' mask zones.
+size_t masksAsked()
+{
+    if (currentCamera < 0 || currentCamera >= static_cast<int32_t>(roomCameras.size()) || !roomCameras[currentCamera])
+        return 0;
+    size_t asked = 0;
+    for (const CameraView& view : roomCameras[currentCamera]->views) {
+        if (gameId != 0) {
+            asked += view.maskZones.size();
+            continue;
+        }
+        if (currentCamera >= kRoomCameraDataSlots || !roomCameraData[currentCamera] || !floorCamerasData)
+            return 0;
+        const int64_t list = (roomCameraData[currentCamera] - floorCamerasData) + int64_t(view.maskListOffset);
+        if (list >= 0 && list + 2 <= floorCamerasSize) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(floorCamerasData) + list;
+            asked += size_t(p[0] | (p[1] << 8));
+        }
+    }
+    return asked;
 }
 
 } // namespace
@@ -108,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cameraTargetActor = 0;
 
     loadFloor(0);
+    size_t maskBudget = kMaskBudget;
     const size_t roomCount = std::min<size_t>(rooms.size(), 8);
     for (size_t r = 0; r < roomCount; ++r) {
         ChangeSalle(static_cast<int32_t>(r));
@@ -116,11 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             clearRenderRecords();
             currentCamera = static_cast<int16_t>(c);
             buildLinkedRoomList();
-            if (gameId == 0)
-                loadCameraMasksFirstGame();
-            else
-                loadCameraMasks(rooms[r].cameras[static_cast<size_t>(c)]);
-            isMaskPixelSet(0, 0, 10, 10);
+            const size_t asked = masksAsked();
+            if (asked <= maskBudget) {
+                maskBudget -= asked;
+                if (gameId == 0)
+                    loadCameraMasksFirstGame();
+                else
+                    loadCameraMasks(rooms[r].cameras[static_cast<size_t>(c)]);
+                isMaskPixelSet(0, 0, 10, 10);
+            }
             findCameraViewOfRoom(static_cast<int32_t>(r));
             target.ROOM = static_cast<int16_t>(r);
             buildVisibleActorList();

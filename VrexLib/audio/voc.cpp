@@ -11,6 +11,8 @@
 //   u16 version, u16 check   not read
 // Block: u8 type, u24 length L of what follows, then by type
 //   0 end | 1 u8 timeConstant, u8 codec, L-2 samples | 2 L samples
+//   8 u16 timeConstant, u8 pack, u8 mode (0 mono, 1 stereo): the format
+//     of the next type 1 block, whose own time constant is then not read
 //   9 u32 rate, u8 bits, u8 channels, u16 codec, u32 reserved, L-12 samples
 //   other: skipped by its length
 
@@ -54,6 +56,9 @@ bool convertVocToWav(const uint8_t* data, size_t size, uint8_t** outWav, size_t*
     pcm.reserve(size);
     uint32_t rate = 0, bits = 8, channels = 1;
     bool formatSet = false;
+    // A type 8 block waiting for its type 1 block.
+    bool extended = false;
+    uint32_t extendedRate = 0, extendedChannels = 1;
 
     size_t pos = headerSize;
     while (pos < size) {
@@ -79,12 +84,26 @@ bool convertVocToWav(const uint8_t* data, size_t size, uint8_t** outWav, size_t*
                 break;
             }
             if (!formatSet) {
-                rate = 1000000u / (256u - body[0]);
+                rate = extended ? extendedRate : 1000000u / (256u - body[0]);
                 bits = 8;
-                channels = 1;
+                channels = extended ? extendedChannels : 1;
                 formatSet = true;
             }
+            extended = false;
             pcm.insert(pcm.end(), body + 2, body + length);
+            break;
+        case 8:
+            if (length < 4)
+                break;
+            if (body[2] != 0) {
+                printf("[VO] VOC unsupported codec %d in type 8 block\n", body[2]);
+                break;
+            }
+            // Stereo files carry this block: their type 1 time constant
+            // does not give the rate (vocExtendedTest).
+            extendedChannels = body[3] != 0 ? 2 : 1;
+            extendedRate = 256000000u / (extendedChannels * (65536u - readU16le(body)));
+            extended = true;
             break;
         case 2:
             pcm.insert(pcm.end(), body, body + length);

@@ -287,7 +287,7 @@ void processActorZones()
     bool stageLifeGiven = false;
     // Safety: zone data where two rooms' room-change zones both hold the
     // point would restart the scan for ever; each zone restarts it once per
-    // call (ActorZones.RoomChangeLoopEnds).
+    // call (Collision.AlternatingRoomChangeZonesEndTheScan).
     std::vector<const RoomBox*> restarted;
     size_t k = 0;
     while (k < rooms[a.ROOM].sceneZones.size()) {
