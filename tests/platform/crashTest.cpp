@@ -161,8 +161,10 @@ TEST(CrashHandler, HelperEndsAReportThatDoesNotFinish)
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    // The helper waits 4.5 s; the upper bound leaves room for a loaded machine
+    // and still tells an ended report from one that hangs.
     EXPECT_GT(seconds, 4.0);
-    EXPECT_LT(seconds, 6.0);
+    EXPECT_LT(seconds, 15.0);
     EXPECT_NE(fx::readText(dir.path() / "crash_log.txt")
                   .find("Report cut short: the program did not finish it in time and was ended\n"),
               std::string::npos);

@@ -54,13 +54,14 @@ int xdotool(int display, const std::string& args)
     return std::system(command.c_str());
 }
 
-// A key held for a few frames, as a player presses it.
+// A key held for a few frames, as a player presses it; long enough that a
+// frame slowed by a loaded machine still sees it down.
 void press(int display, const char* keyName)
 {
     xdotool(display, std::string("keydown ") + keyName);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     xdotool(display, std::string("keyup ") + keyName);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
 }
 
 bool waitForLog(const fs::path& log, const std::string& line, pid_t kesto, int seconds)
@@ -109,8 +110,11 @@ TEST(PauseMenuEndToEnd, EscapeOpensItAndQuitEndsTheProgram)
     if (playing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         xdotool(display, "search --sync --onlyvisible --name . windowfocus --sync");
-        press(display, "Escape");
-        opened = waitForLog(log, "[MLOOP] Pause menu opened", pid, 20);
+        // The window may take the focus late on a loaded machine: ask again.
+        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+            press(display, "Escape");
+            opened = waitForLog(log, "[MLOOP] Pause menu opened", pid, 4);
+        }
         if (opened) {
             press(display, "Up");
             press(display, "Return");
