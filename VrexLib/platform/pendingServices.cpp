@@ -17,7 +17,6 @@
 #include "platform/osystem.h"
 #include "platform/rumble.h"
 #include "platform/renderer.h"
-#include "platform/touchControls.h"
 #include "platform/window.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -41,14 +40,6 @@
 #include "world/objects.h"
 #include "world/startSequences.h"
 #include "world/thirdGame.h"
-
-// --- Touch controls ---
-void updateTouchControls(bool) {}
-bool isPointOnTouchControl(float, float) { return false; }
-void onTouchEvent(const SDL_Event&) {}
-void clearTouchActive() {}
-float getTouchAxis(int32_t) { return 0.0f; }
-bool getTouchButton(int32_t) { return false; }
 
 // --- Frame renderer: batches, glass, snapshot ---
 bool inMainLoop = false;

@@ -16,6 +16,7 @@
 #include "data/folders.h"
 #include "data/languages.h"
 #include "gfx/bgfx.h"
+#include "platform/advancedOptions.h"
 #include "platform/config.h"
 #include "platform/crashHandler.h"
 #include "platform/hooks.h"
@@ -60,6 +61,7 @@ void stopJobSystem()
 
 void osystem_quit()
 {
+    saveOptionsBeforeQuit();
     closeGamepad();
     closeCdMusic();
     osystem_shutdownAudio();
@@ -79,8 +81,7 @@ bool fileExists(const char* path)
 
 void installUiHooks()
 {
-    // The options windows, fonts and picture hooks install themselves here
-    // once they exist; until then every UI slot stays empty.
+    installOptionsUiHooks();
 }
 
 // --- Frame hand-off (game thread) ---

@@ -18,6 +18,7 @@
 #include "platform/imguiBgfx.h"
 #include "platform/input.h"
 #include "platform/platformMain.h"
+#include "platform/touchControls.h"
 #include "platform/window.h"
 #include "render/frame.h"
 #include "render/screenEffects.h"
@@ -229,6 +230,7 @@ void limitFrameRate()
 
 void finishFrame()
 {
+    drawTouchControls();
     if (platformHooks.drawOverlayUi) platformHooks.drawOverlayUi();
     imguiBGFX_endFrame();
     drawGlassPass();
