@@ -36,7 +36,12 @@ void buildMenuFonts()
     const SDL_DisplayID display = SDL_GetPrimaryDisplay();
     const SDL_DisplayMode* mode = display ? SDL_GetDesktopDisplayMode(display) : nullptr;
     const float content = display ? SDL_GetDisplayContentScale(display) : 0.0f;
-    s_menuFontScale = computeMenuFontScale(mode ? mode->h : 0, content);
+    makeMenuFonts(computeMenuFontScale(mode ? mode->h : 0, content));
+}
+
+void makeMenuFonts(float scale)
+{
+    s_menuFontScale = scale;
     s_menuFonts.body = addMenuFont(0, 15.0f * s_menuFontScale);
     s_menuFonts.title = addMenuFont(1, 20.0f * s_menuFontScale);
     printf("[MAIN] Menu fonts (Inter) made at scale %.2f\n", s_menuFontScale);

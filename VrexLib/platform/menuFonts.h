@@ -16,6 +16,8 @@ float computeMenuFontScale(int32_t desktopHeight, float contentScale);
 
 // Once, after ImGui and its renderer are up.
 void buildMenuFonts();
+// Its second half: both fonts at that scale, the log line, the atlas texture.
+void makeMenuFonts(float scale);
 const MenuFonts& getMenuFonts();
 float getMenuFontScale();
 
