@@ -96,6 +96,12 @@ bool loadControllerDrawing(ImTextureID* texture, float* aspect)
     return true;
 }
 
+void forgetPictureTextures()
+{
+    s_padDrawing = PictureTexture();
+    s_controllerHint = PictureTexture();
+}
+
 // --- Controller help ---
 
 HelpPlacement placeControllerHelp(float x, float y, float w, float h, int32_t pictureWidth, int32_t pictureHeight)

@@ -24,6 +24,9 @@ float getMenuFontScale();
 // The controller drawing as an ImGui texture; false while it cannot be made.
 bool loadControllerDrawing(ImTextureID* texture, float* aspect);
 
+// Test seam: forgets both textures (untried), for a renderer started anew.
+void forgetPictureTextures();
+
 void installControllerHelpHook();
 void drawControllerHelp();
 

@@ -66,6 +66,7 @@ protected:
     {
         ASSERT_TRUE(renderer.ok());
         imguiBGFX_init(18.0f);
+        forgetPictureTextures();
     }
     void TearDown() override { ImGui::DestroyContext(); }
 };

@@ -18,6 +18,7 @@
 #include "platform/hooks.h"
 #include "platform/imguiBgfx.h"
 #include "platform/input.h"
+#include "platform/menuFonts.h"
 #include "platform/platformMain.h"
 #include "platform/renderer.h"
 #include "render/frame.h"
@@ -73,6 +74,7 @@ protected:
         ASSERT_NE(padId, 0u) << SDL_GetError();
         openFirstGamepad();
         ASSERT_TRUE(gamepadOpen);
+        forgetPictureTextures();
         installOptionsUiHooks();
         platformHooks.drawOverlayUi = drawWithScript;
         controlsKeyboardState = testKeyboard;
