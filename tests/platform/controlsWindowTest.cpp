@@ -1,7 +1,11 @@
 // The controls window's binding edits and part captions.
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_scancode.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "platform/controlsWindow.h"
 
@@ -96,6 +100,145 @@ TEST(PadParts, KeyNamesComeFromSdl)
     EXPECT_EQ(describeBinding(Binding{0, SDL_SCANCODE_SPACE, true}), "Space");
     EXPECT_EQ(describeBinding(Binding{0, SDL_SCANCODE_LSHIFT, true}), "Left Shift");
     EXPECT_EQ(describeBinding(Binding{0, 0, true}), "?");
+}
+
+}   // namespace
+
+// --- Key capture, on a bare ImGui context ---
+
+namespace {
+
+bool s_keys[SDL_SCANCODE_COUNT] = {};
+const bool* testKeyboard(int* count)
+{
+    *count = SDL_SCANCODE_COUNT;
+    return s_keys;
+}
+
+class KeyCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280, 800);
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        controlsKeyboardState = testKeyboard;
+        std::fill(std::begin(s_keys), std::end(s_keys), false);
+        bindings = defaults();
+        state.open = state.justOpened = true;
+    }
+    void TearDown() override
+    {
+        controlsKeyboardState = SDL_GetKeyboardState;
+        ImGui::DestroyContext();
+    }
+    bool frame()
+    {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        const bool changed =
+            drawControlsWindow(state, bindings, &modern, &vibration, 0, nullptr, false, OptionsUiContext());
+        ImGui::EndFrame();
+        return changed;
+    }
+    // "+ Add" for the action, as the button does it.
+    void startCapture(int32_t action)
+    {
+        state.captureAction = action;
+        state.previousKeys.assign(std::begin(s_keys), std::end(s_keys));
+    }
+    ControlsWindowState state;
+    std::vector<BindingList> bindings;
+    bool modern = true, vibration = true;
+};
+
+TEST_F(KeyCapture, NewKeyIsAppendedOnceAndSharedWithOtherActions)
+{
+    frame();
+    startCapture(kActionAction);
+    s_keys[SDL_SCANCODE_E] = true;
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(text(bindings[kActionAction]), "key:Space, pad:a, key:E");
+    EXPECT_TRUE(state.waitRelease);
+    EXPECT_FALSE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) << "kept until released";
+    s_keys[SDL_SCANCODE_E] = false;
+    frame();
+    EXPECT_FALSE(state.waitRelease);
+    frame();
+    EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+
+    // A key the action has: unchanged, no change reported.
+    startCapture(kActionAction);
+    s_keys[SDL_SCANCODE_SPACE] = true;
+    EXPECT_FALSE(frame());
+    EXPECT_EQ(text(bindings[kActionAction]), "key:Space, pad:a, key:E");
+    s_keys[SDL_SCANCODE_SPACE] = false;
+    frame();
+
+    // Another action's key: both have it.
+    startCapture(kActionRun);
+    s_keys[SDL_SCANCODE_SPACE] = true;
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(text(bindings[kActionRun]), "key:Left Shift, pad:leftstick, axis:righttrigger+, key:Space");
+    EXPECT_EQ(findActionOfBinding(bindings, Binding{0, SDL_SCANCODE_SPACE, true}), kActionAction);
+}
+
+TEST_F(KeyCapture, KeysHeldWhenTheCaptureStartsDoNotCount)
+{
+    s_keys[SDL_SCANCODE_W] = true;
+    frame();
+    startCapture(kActionMap);
+    EXPECT_FALSE(frame());
+    EXPECT_EQ(state.captureAction, kActionMap);
+    EXPECT_FALSE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) << "navigation taken meanwhile";
+    s_keys[SDL_SCANCODE_M] = true;
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(text(bindings[kActionMap]), "key:Tab, pad:y, key:M");
+}
+
+TEST_F(KeyCapture, EscapeCancelsAndTheWindowStaysOpen)
+{
+    frame();
+    startCapture(kActionCancel);
+    s_keys[SDL_SCANCODE_ESCAPE] = true;
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
+    EXPECT_FALSE(frame());
+    EXPECT_EQ(state.captureAction, -1);
+    EXPECT_TRUE(state.open);
+    EXPECT_EQ(text(bindings[kActionCancel]), "key:Escape, pad:b");
+    frame();   // still held: waiting for the release
+    EXPECT_TRUE(state.waitRelease);
+    EXPECT_TRUE(state.open);
+    s_keys[SDL_SCANCODE_ESCAPE] = false;
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, false);
+    frame();
+    EXPECT_TRUE(state.open);
+    // Released, then pressed anew: now it closes the window.
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
+    frame();
+    EXPECT_FALSE(state.open);
+    EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+}
+
+TEST_F(KeyCapture, RestoreDefaultsAlsoTurnsBothOptionsOn)
+{
+    bindings[kActionAction].clear();
+    modern = vibration = false;
+    frame();
+    ImGuiWindow* window = ImGui::FindWindowByName("##controlsWindow");
+    ASSERT_NE(window, nullptr);
+    ImGui::NewFrame();
+    ImGui::ActivateItemByID(ImHashStr("RESTORE DEFAULT CONTROLS", 0, window->ID));
+    drawControlsWindow(state, bindings, &modern, &vibration, 0, nullptr, false, OptionsUiContext());
+    ImGui::EndFrame();
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(text(bindings[kActionAction]), "key:Space, pad:a");
+    EXPECT_TRUE(modern);
+    EXPECT_TRUE(vibration);
 }
 
 }   // namespace
