@@ -119,6 +119,9 @@ TEST_F(OptionsPictures, OptionsWindowPaddingOverBlack)
     // windowBg (20, 21, 27) at 0.97 over black.
     expectPixel(image, static_cast<int>(r.Min.x) + 6, static_cast<int>(r.GetCenter().y), 19, 20, 26, path);
     expectPixel(image, static_cast<int>(r.GetCenter().x), static_cast<int>(r.Min.y) + 6, 19, 20, 26, path);
+    // Body text at 15 x the UI scale (1280 x 800: 800 / 900), the fonts being made at 1;
+    // ImGui rounds a font size to whole pixels.
+    EXPECT_NEAR(ImGui::FindWindowByName("##advancedOptions")->FontRefSize, 15.0f * 800.0f / 900.0f, 0.5f);
     // The style came back whole after the frame.
     EXPECT_EQ(ImGui::GetStyle().WindowPadding.x, ImGuiStyle().WindowPadding.x);
 }
