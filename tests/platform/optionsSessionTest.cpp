@@ -267,6 +267,39 @@ TEST_F(OptionsSession, ChangesAreLoggedAndSavedOnceWhenTheWindowCloses)
         EXPECT_NE(file.find(line), std::string::npos) << line << file;
 }
 
+TEST_F(OptionsSession, BackAndEscapeCloseAnOpenListFirst)
+{
+    toggleOptionsWindow();
+    frame(2);
+    press("##advancedOptions", "AUDIO");
+    for (bool pad : {false, true}) {
+        press("##audioWindow", "##musicSource");
+        ASSERT_NE(topPopup(), nullptr);
+        if (pad)
+            padTap(SDL_GAMEPAD_BUTTON_EAST);
+        else
+            tap(ImGuiKey_Escape);
+        frame();
+        EXPECT_EQ(topPopup(), nullptr) << (pad ? "pad" : "Escape");
+        EXPECT_TRUE(audioWindowState.open) << (pad ? "pad" : "Escape");
+    }
+    // The pad's east button held through the opening does nothing until pressed anew.
+    audioWindowState.open = false;
+    optionsWindowOpen = false;
+    frame(2);
+    SDL_SetJoystickVirtualButton(SDL_GetGamepadJoystick(openGamepad), SDL_GAMEPAD_BUTTON_EAST, true);
+    SDL_UpdateGamepads();
+    frame();
+    toggleOptionsWindow();
+    frame(2);
+    SDL_SetJoystickVirtualButton(SDL_GetGamepadJoystick(openGamepad), SDL_GAMEPAD_BUTTON_EAST, false);
+    SDL_UpdateGamepads();
+    frame(2);
+    EXPECT_TRUE(optionsWindowOpen);
+    padTap(SDL_GAMEPAD_BUTTON_EAST);
+    EXPECT_FALSE(optionsWindowOpen);
+}
+
 TEST_F(OptionsSession, MusicTypeRowOnlyInTheFirstAndSecondGames)
 {
     const struct {
