@@ -157,7 +157,8 @@ static bool splitKeyValue(std::string_view line, std::string_view& key, std::str
         while (i < n && !isSpace(line[i])) ++i;
     }
     value = line.substr(valueStart, i - valueStart);
-    if (value.size() > kMaxToken) value = value.substr(0, kMaxToken);
+    // A voice set is a folder name: cut, it would name no folder and be cleared.
+    if (value.size() > kMaxToken && key != "audio.voices") value = value.substr(0, kMaxToken);
     return true;
 }
 

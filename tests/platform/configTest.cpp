@@ -195,8 +195,13 @@ TEST_F(ConfigTest, EdgeLinesReadAsSpecified)
         {"voices without closing quote", "audio.voices = \"Ana Torres\n", [&] { EXPECT_STREQ(c.voices.c_str(), "Ana"); }},
         {"voices with inner quotes", "audio.voices =\"say \"hi\"\"\n", [&] { EXPECT_STREQ(c.voices.c_str(), "say \"hi\""); }},
         // A chosen voice set is a folder name; cutting it would lose it.
-        {"voices kept whole past 63", "audio.voices = \"Narrador_de_la_edicion_especial_grabado_en_2024_por_el_estudio_de_sonido_Norte\"\n",
-         [&] { EXPECT_EQ(c.voices, "Narrador_de_la_edicion_especial_grabado_en_2024_por_el_estudio_de_sonido_Norte"); }},
+        {"voices kept whole past 127",
+         "audio.voices = \"Narrador_de_la_edicion_especial_grabado_en_2024_por_el_estudio_de_sonido_Norte "
+         "Narrador_de_la_edicion_especial_grabado_en_2024_segunda_parte\"\n",
+         [&] {
+             EXPECT_EQ(c.voices, "Narrador_de_la_edicion_especial_grabado_en_2024_por_el_estudio_de_sonido_Norte "
+                                 "Narrador_de_la_edicion_especial_grabado_en_2024_segunda_parte");
+         }},
         {"language cut to 15", "gamedata.language = \"ABCDEFGHIJKLMNOPQRS\"\n",
          [&] { EXPECT_STREQ(c.language, "ABCDEFGHIJKLMNO"); }},
         {"huge number saturates", "graphics.frameLimit = 99999999999\n", [&] { EXPECT_EQ(c.frameLimit, 1000); }},
