@@ -33,6 +33,30 @@ foreach(pair "${VREX_ROBOTO_FILE};robotoRegular" "${VREX_MONO_FILE};monoRegular"
     COMMENT "Embedding ${name}")
   list(APPEND font_sources ${out})
 endforeach()
+# The engine's two pictures, drawn by the project as SVG and rasterised at
+# build time (librsvg2-bin); the PNGs are never committed.
+find_program(VREX_RSVG_CONVERT rsvg-convert REQUIRED)
+foreach(entry "controllerDrawing;padDrawing;1400;862" "controllerHint;controllerHint;421;144")
+  list(GET entry 0 file)
+  list(GET entry 1 name)
+  list(GET entry 2 width)
+  list(GET entry 3 height)
+  set(svg ${PROJECT_SOURCE_DIR}/tools/pictures/${file}.svg)
+  set(png ${CMAKE_BINARY_DIR}/pictures/${file}.png)
+  set(out ${CMAKE_BINARY_DIR}/pictures/${name}Picture.cpp)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/pictures
+    COMMAND ${VREX_RSVG_CONVERT} -w ${width} -h ${height} -o ${png} ${svg}
+    DEPENDS ${svg}
+    COMMENT "Drawing ${file}.png")
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${png} -DOUTPUT=${out} -DNAME=${name}
+      -P ${PROJECT_SOURCE_DIR}/cmake/embedFile.cmake
+    DEPENDS ${png} ${PROJECT_SOURCE_DIR}/cmake/embedFile.cmake
+    COMMENT "Embedding ${file}.png")
+  list(APPEND font_sources ${out})
+endforeach()
+
 add_library(vrexFonts STATIC ${font_sources})
 
 # The fonts' licence travels with each program that embeds them.

@@ -54,12 +54,19 @@ static int32_t parseInt(std::string_view v)
     return static_cast<int32_t>(value);
 }
 
-// Drops one leading and one trailing double quote, keeps size - 1 characters.
-template <size_t N>
-static void copyString(char (&field)[N], std::string_view v)
+// Drops one leading and one trailing double quote.
+static std::string_view unquote(std::string_view v)
 {
     if (!v.empty() && v.front() == '"') v.remove_prefix(1);
     if (!v.empty() && v.back() == '"') v.remove_suffix(1);
+    return v;
+}
+
+// Unquoted, keeps size - 1 characters.
+template <size_t N>
+static void copyString(char (&field)[N], std::string_view v)
+{
+    v = unquote(v);
     size_t n = v.size() < N - 1 ? v.size() : N - 1;
     memcpy(field, v.data(), n);
     field[n] = '\0';
@@ -151,7 +158,8 @@ static bool splitKeyValue(std::string_view line, std::string_view& key, std::str
         while (i < n && !isSpace(line[i])) ++i;
     }
     value = line.substr(valueStart, i - valueStart);
-    if (value.size() > kMaxToken) value = value.substr(0, kMaxToken);
+    // A voice set is a folder name: cut, it would name no folder and be cleared.
+    if (value.size() > kMaxToken && key != "audio.voices") value = value.substr(0, kMaxToken);
     return true;
 }
 
@@ -211,7 +219,7 @@ void applyConfigLine(std::string_view line)
             return;
         }
     if (key == "graphics.renderer") copyString(gameConfig.renderer, value);
-    else if (key == "audio.voices") copyString(gameConfig.voices, value);
+    else if (key == "audio.voices") gameConfig.voices = std::string(unquote(value));
     else if (key == "gamedata.language") copyString(gameConfig.language, value);
     else if (key == "audio.music") gameConfig.musicAdlib = value == "adlib";
     else if (key == "controller.modernStick") getAnalogSettings().modernStick = parseBool(value);
@@ -297,7 +305,7 @@ std::string formatConfigText()
     appendf(out, "audio.musicVolume = %d\n", c.musicVolume);
     appendf(out, "audio.soundVolume = %d\n", c.soundVolume);
     appendf(out, "audio.music = %s\n", c.musicAdlib ? "adlib" : "cd");
-    appendf(out, "audio.voices =\"%s\"\n", c.voices);
+    appendf(out, "audio.voices =\"%s\"\n", c.voices.c_str());
     appendf(out, "gamedata.language = \"%s\"\n\n", c.language);
 
     out += "# Cheats (F1): enabled turns them on\n";

@@ -24,7 +24,7 @@ struct GameConfig {
     bool poseSmoothing = false;
     int32_t musicVolume = 100;        // percent
     int32_t soundVolume = 100;        // percent
-    char voices[64] = "";             // narrator voice set, empty = the default one
+    std::string voices;               // narrator voice-set folder, empty = the default one; any length
     bool musicAdlib = false;
     bool cheatsEnabled = false;
     bool infiniteLife = false;

@@ -200,3 +200,112 @@ void updateImGuiGamepadNav(SDL_Gamepad* pad)
     };
     for (const auto& s : stick) io.AddKeyAnalogEvent(s.key, s.value > 0.0f, s.value);
 }
+
+// --- Options windows' palette and style ---
+
+ThemePalette themePalette = makeThemePalette(0);
+
+static constexpr ImU32 rgb(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+{
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+ThemePalette makeThemePalette(int32_t game)
+{
+    ImU32 accent = rgb(143, 209, 106), second = rgb(63, 138, 58);
+    if (game == 2) {
+        accent = rgb(74, 156, 240);
+        second = rgb(26, 86, 184);
+    } else if (game == 3) {
+        accent = rgb(240, 122, 60);
+        second = rgb(178, 58, 34);
+    }
+    ThemePalette p;
+    p.windowBg = rgb(20, 21, 27);
+    p.separator = rgb(52, 54, 62);
+    p.accent = accent;
+    p.accentLight = blendThemeColour(accent, rgb(255, 255, 255), 0.35f);
+    p.text = rgb(233, 230, 223);
+    p.captionText = rgb(152, 148, 140);
+    p.disabledText = rgb(98, 96, 92);
+    p.frame = rgb(30, 31, 38);
+    p.frameHover = rgb(42, 43, 52);
+    p.header = blendThemeColour(p.frame, second, 0.55f);
+    p.tabSelected = blendThemeColour(p.frame, second, 0.45f);
+    p.tooltipBg = rgb(34, 36, 44, 250);
+    p.sectionColour = ImGui::ColorConvertU32ToFloat4(p.accent);
+    p.titleColour = ImGui::ColorConvertU32ToFloat4(p.accentLight);
+    return p;
+}
+
+void applyOptionsStyle(const OptionsStyleMetrics& m, float windowAlpha)
+{
+    ImGuiStyle style;   // ImGui's dark colours
+    style.WindowPadding = ImVec2(22, 18);
+    style.FramePadding = ImVec2(10, 6);
+    style.ItemSpacing = ImVec2(10, 8);
+    style.ScrollbarSize = 16;
+    style.WindowRounding = 14;
+    style.ChildRounding = 8;
+    style.FrameRounding = 8;
+    style.PopupRounding = 10;
+    style.GrabRounding = 6;
+    style.ScrollbarRounding = 8;
+    style.TabRounding = 8;
+    style.WindowBorderSize = style.FrameBorderSize = style.PopupBorderSize = 1;
+    if (m.touch) {
+        style.ScrollbarSize = 24;
+        style.GrabMinSize = 24;
+        style.TouchExtraPadding = ImVec2(4, 4);
+    }
+    style.ScaleAllSizes(m.scale);
+    style.WindowBorderSize = style.FrameBorderSize = style.PopupBorderSize = 1;
+
+    const ThemePalette& p = themePalette;
+    auto col = [](ImU32 c, float alpha = -1.0f) {
+        ImVec4 v = ImGui::ColorConvertU32ToFloat4(c);
+        if (alpha >= 0.0f) v.w = alpha;
+        return v;
+    };
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_Text] = col(p.text);
+    c[ImGuiCol_TextDisabled] = col(p.disabledText);
+    c[ImGuiCol_WindowBg] = col(p.windowBg, windowAlpha);
+    c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
+    c[ImGuiCol_PopupBg] = col(p.windowBg, std::max(0.97f, windowAlpha));
+    c[ImGuiCol_Border] = col(p.accent, 0.4f);
+    c[ImGuiCol_FrameBg] = col(p.frame);
+    c[ImGuiCol_FrameBgHovered] = c[ImGuiCol_FrameBgActive] = col(p.frameHover);
+    c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0.25f);
+    c[ImGuiCol_ScrollbarGrab] = col(p.separator);
+    c[ImGuiCol_ScrollbarGrabHovered] = col(p.accent);
+    c[ImGuiCol_ScrollbarGrabActive] = col(p.accentLight);
+    c[ImGuiCol_CheckMark] = col(p.accentLight);
+    c[ImGuiCol_SliderGrab] = col(p.accent);
+    c[ImGuiCol_SliderGrabActive] = col(p.accentLight);
+    c[ImGuiCol_Button] = col(p.frame);
+    c[ImGuiCol_ButtonHovered] = col(p.frameHover);
+    c[ImGuiCol_ButtonActive] = ImVec4(0.30f, 0.25f, 0.17f, 1.0f);
+    c[ImGuiCol_Header] = col(p.header);
+    c[ImGuiCol_HeaderHovered] = ImVec4(0.52f, 0.42f, 0.24f, 1.0f);
+    c[ImGuiCol_HeaderActive] = ImVec4(0.60f, 0.48f, 0.28f, 1.0f);
+    c[ImGuiCol_Separator] = col(p.separator);
+    c[ImGuiCol_Tab] = col(p.frame);
+    c[ImGuiCol_TabHovered] = col(p.frameHover);
+    c[ImGuiCol_TabSelected] = col(p.tabSelected);
+    c[ImGuiCol_TabSelectedOverline] = col(p.accent);
+    c[ImGuiCol_TabDimmed] = col(p.frame);
+    c[ImGuiCol_TabDimmedSelected] = col(p.tabSelected);
+    c[ImGuiCol_TabDimmedSelectedOverline] = col(p.accent);
+    c[ImGuiCol_NavCursor] = col(p.accentLight);
+    c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.55f);
+    ImGui::GetStyle() = style;
+}
+
+float optionsUiScale(float w, float h, float d)
+{
+    if (!(d > 0.1f)) d = 1.0f;
+    const bool portrait = h > 1.05f * w;
+    const float dw = portrait ? 560.0f : 1200.0f, dh = 900.0f;
+    return std::max(std::min({w / dw, h / dh, 3.0f * d}), 0.8f * d);
+}

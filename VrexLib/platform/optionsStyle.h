@@ -51,3 +51,32 @@ extern bool navStickHeld[4];   // left, right, up, down
 bool stickDirectionHeld(bool wasHeld, float value);
 // A right-stick direction as ImGui's analog value: 0 up to 0.25, then 0..1.
 float stickAnalogValue(float value);
+
+// --- Options windows (F1, audio, cheats, controls) ---
+
+// Colours of the options windows, 0xAABBGGRR; rebuilt for the running game
+// each time the windows are drawn.
+struct ThemePalette {
+    ImU32 windowBg, separator, accent, accentLight, text, captionText, disabledText;
+    ImU32 frame, frameHover, header, tabSelected, tooltipBg;
+    ImVec4 sectionColour;   // accent, for section headings
+    ImVec4 titleColour;     // accentLight, for titles and status lines
+};
+extern ThemePalette themePalette;
+
+// The palette of a game (0 first, 1 Vethra, 2 second, 3 third, 4 Quenmar).
+ThemePalette makeThemePalette(int32_t game);
+
+struct OptionsStyleMetrics {
+    float scale = 1.0f;
+    bool touch = false;   // ImGui's mouse source is a touch screen
+};
+
+// Replaces ImGui's whole style with the options windows' one, coloured from
+// themePalette.
+void applyOptionsStyle(const OptionsStyleMetrics& metrics, float windowAlpha);
+
+// The UI scale for an ImGui display of w x h and a window display scale d
+// (any value not above 0.1 counts as 1): fits a 1200 x 900 design (560 x 900
+// in portrait), at most 3 d, at least 0.8 d.
+float optionsUiScale(float w, float h, float d);

@@ -17,7 +17,6 @@
 #include "platform/osystem.h"
 #include "platform/rumble.h"
 #include "platform/renderer.h"
-#include "platform/touchControls.h"
 #include "platform/window.h"
 #include "render/frame.h"
 #include "render/rotate.h"
@@ -37,14 +36,6 @@
 #include "world/mainLoop.h"
 #include "world/objects.h"
 #include "world/startSequences.h"
-
-// --- Touch controls ---
-void updateTouchControls(bool) {}
-bool isPointOnTouchControl(float, float) { return false; }
-void onTouchEvent(const SDL_Event&) {}
-void clearTouchActive() {}
-float getTouchAxis(int32_t) { return 0.0f; }
-bool getTouchButton(int32_t) { return false; }
 
 // --- Frame renderer: batches, glass, snapshot ---
 bool inMainLoop = false;

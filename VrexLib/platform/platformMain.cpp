@@ -16,6 +16,7 @@
 #include "data/folders.h"
 #include "data/languages.h"
 #include "gfx/bgfx.h"
+#include "platform/advancedOptions.h"
 #include "platform/config.h"
 #include "platform/crashHandler.h"
 #include "platform/hooks.h"
@@ -64,6 +65,7 @@ void stopJobSystem()
 
 void osystem_quit()
 {
+    saveOptionsBeforeQuit();
     closeGamepad();
     closeCdMusic();
     osystem_shutdownAudio();
@@ -83,8 +85,7 @@ bool fileExists(const char* path)
 
 void installUiHooks()
 {
-    // The options windows, fonts and picture hooks install themselves here
-    // once they exist; until then every UI slot stays empty.
+    installOptionsUiHooks();
     selectObjectFixes();
 }
 

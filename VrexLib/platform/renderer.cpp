@@ -18,6 +18,7 @@
 #include "platform/imguiSdl.h"
 #include "platform/input.h"
 #include "platform/platformMain.h"
+#include "platform/touchControls.h"
 #include "platform/window.h"
 #include "render/frame.h"
 #include "render/screenEffects.h"
@@ -226,6 +227,7 @@ void limitFrameRate()
 
 void finishFrame()
 {
+    drawTouchControls();
     if (platformHooks.drawOverlayUi) platformHooks.drawOverlayUi();
     imguiBGFX_endFrame();
     drawGlassPass();

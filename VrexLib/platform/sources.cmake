@@ -14,10 +14,22 @@ set(VREX_PLATFORM_SOURCES
   imguiBgfx.cpp
   imguiSdl.cpp
   optionsStyle.cpp
+  optionsTexts.cpp
+  optionsWindows.cpp
+  audioWindow.cpp
+  controlsWindow.cpp
+  advancedOptions.cpp
+  menuFonts.cpp
+  embeddedFiles.cpp
+  touchControls.cpp
   pendingServices.cpp
 )
 # Shared with the Launcher.
 set(VREX_PLATFORM_SHARED_SOURCES
   bindings.cpp
   optionsStyle.cpp
+  optionsTexts.cpp
+  optionsWindows.cpp
+  audioWindow.cpp
+  controlsWindow.cpp
 )

@@ -59,7 +59,7 @@ TEST_F(GameConfigFile, EngineReaderReadsWhatTheLauncherWrites)
     EXPECT_STREQ(gameConfig.renderer, "vulkan");
     EXPECT_EQ(gameConfig.musicVolume, 35);
     EXPECT_EQ(gameConfig.soundVolume, 70);
-    EXPECT_STREQ(gameConfig.voices, "Narrator");
+    EXPECT_EQ(gameConfig.voices, "Narrator");
     EXPECT_TRUE(gameConfig.musicAdlib);
     EXPECT_FALSE(getAnalogSettings().modernStick);
     EXPECT_FALSE(getAnalogSettings().vibration);

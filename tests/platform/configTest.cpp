@@ -190,10 +190,18 @@ TEST_F(ConfigTest, EdgeLinesReadAsSpecified)
         {"renderer cut to 31", "graphics.renderer = 0123456789012345678901234567890123456789\n",
          [&] { EXPECT_STREQ(c.renderer, "0123456789012345678901234567890"); }},
         {"voices quoted with a blank", "audio.voices = \"Ana Torres\"\n",
-         [&] { EXPECT_STREQ(c.voices, "Ana Torres"); }},
-        {"voices empty quotes", "audio.voices =\"\"\n", [&] { EXPECT_STREQ(c.voices, ""); }},
-        {"voices without closing quote", "audio.voices = \"Ana Torres\n", [&] { EXPECT_STREQ(c.voices, "Ana"); }},
-        {"voices with inner quotes", "audio.voices =\"say \"hi\"\"\n", [&] { EXPECT_STREQ(c.voices, "say \"hi\""); }},
+         [&] { EXPECT_STREQ(c.voices.c_str(), "Ana Torres"); }},
+        {"voices empty quotes", "audio.voices =\"\"\n", [&] { EXPECT_STREQ(c.voices.c_str(), ""); }},
+        {"voices without closing quote", "audio.voices = \"Ana Torres\n", [&] { EXPECT_STREQ(c.voices.c_str(), "Ana"); }},
+        {"voices with inner quotes", "audio.voices =\"say \"hi\"\"\n", [&] { EXPECT_STREQ(c.voices.c_str(), "say \"hi\""); }},
+        // A chosen voice set is a folder name; cutting it would lose it.
+        {"voices kept whole past 127",
+         "audio.voices = \"Narrador_de_la_edicion_especial_grabado_en_2024_por_el_estudio_de_sonido_Norte "
+         "Narrador_de_la_edicion_especial_grabado_en_2024_segunda_parte\"\n",
+         [&] {
+             EXPECT_EQ(c.voices, "Narrador_de_la_edicion_especial_grabado_en_2024_por_el_estudio_de_sonido_Norte "
+                                 "Narrador_de_la_edicion_especial_grabado_en_2024_segunda_parte");
+         }},
         {"language cut to 15", "gamedata.language = \"ABCDEFGHIJKLMNOPQRS\"\n",
          [&] { EXPECT_STREQ(c.language, "ABCDEFGHIJKLMNO"); }},
         {"huge number saturates", "graphics.frameLimit = 99999999999\n", [&] { EXPECT_EQ(c.frameLimit, 1000); }},
@@ -269,7 +277,7 @@ void expectSameConfig(const GameConfig& a, const GameConfig& b)
     SAME(integerScale); SAME(integerResolution); SAME(enhancedText); SAME(customBackgrounds);
     SAME_TEXT(renderer); SAME(bloom); SAME(filmGrain); SAME(scanlines); SAME(scanlineLevel);
     SAME(ssao); SAME(antialiasing); SAME(poseSmoothing); SAME(musicVolume); SAME(soundVolume);
-    SAME_TEXT(voices); SAME(musicAdlib); SAME(cheatsEnabled); SAME(infiniteLife); SAME_TEXT(language);
+    SAME(voices); SAME(musicAdlib); SAME(cheatsEnabled); SAME(infiniteLife); SAME_TEXT(language);
     SAME(graphicsValidation); SAME(logLifeScripts); SAME(logDrawOrder); SAME(dumpLifeScripts);
     SAME(generateNativeLifeScripts); SAME(enableNativeLifeScripts);
 #undef SAME
@@ -295,7 +303,7 @@ TEST_F(ConfigTest, NonDefaultSettingsSurviveAWriteAndARead)
     c.poseSmoothing = true;
     c.musicVolume = 35;
     c.soundVolume = 0;
-    strcpy(c.voices, "Ana \"T\" Torres");   // blanks and quotes inside: kept by the quoted form
+    c.voices = "Ana \"T\" Torres";   // blanks and quotes inside: kept by the quoted form
     c.musicAdlib = true;
     c.cheatsEnabled = c.infiniteLife = true;
     strcpy(c.language, "FRANCAIS");
