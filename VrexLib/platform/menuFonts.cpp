@@ -41,6 +41,11 @@ void buildMenuFonts()
 
 void makeMenuFonts(float scale)
 {
+    // A renderer that failed to start has no ImGui: the menus then draw nothing.
+    if (!ImGui::GetCurrentContext()) {
+        printf("[MAIN] Menu fonts: no ImGui context, not made\n");
+        return;
+    }
     s_menuFontScale = scale;
     s_menuFonts.body = addMenuFont(0, 15.0f * s_menuFontScale);
     s_menuFonts.title = addMenuFont(1, 20.0f * s_menuFontScale);
