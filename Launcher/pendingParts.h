@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the launcher parts still to come: the game page and popups,
-// the game-file check, the pictures, the folder picker and the updater. Each
+// the pictures, the folder picker and the updater. Each
 // keeps the final name and signature and does the least: no requests, no
 // folder, no check.
 #include <cstdint>
@@ -10,20 +10,12 @@
 
 #include "data/folders.h"
 #include "launcherApp.h"
+#include "launcherFileCheck.h"
 #include "launcherState.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
-
-// --- Game-file check ---
-std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder);
-std::filesystem::path getFileCheckCachePath(int32_t game);
-void startLauncherFileCheck(std::vector<FileCheckSource> sources, const std::filesystem::path& cachePath);
-void stopLauncherFileCheck();
-// Takes a published result; a waiting start goes ahead when nothing blocks it.
-void logGameFileCheckResult(LauncherState& state);
-void getFileCheckProgress(int32_t& filesDone, int32_t& filesTotal);
 
 // --- Updater ---
 const char* getCurrentVersion();
