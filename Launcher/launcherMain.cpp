@@ -172,6 +172,7 @@ int launcherMain()
     if (!window || !renderer) {
         launcherLog("ERROR: could not create the window: %s", SDL_GetError());
         stopLauncherFileCheck();
+        waitForUpdateInstall();
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
         return 1;

@@ -4,24 +4,6 @@
 
 #include "launcherTexts.h"
 
-// --- Updater ---
-
-const char* getCurrentVersion()
-{
-    return "1.7.4";
-}
-
-void removeUpdateLeftovers() {}
-void startUpdateCheck() {}
-void waitForUpdateInstall() {}
-
-int32_t getUpdateState()
-{
-    return 0;
-}
-
-void drawUpdatePopup(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}
-
 // --- Pictures ---
 
 void loadCoverTextures(SDL_Renderer*, int32_t, CoverTextures& out)
