@@ -595,15 +595,14 @@ void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const
     const float scale = metrics.scale;
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(io.DisplaySize.x * 0.94f, 480.0f * scale), 0.0f),
-                                        ImVec2(std::min(io.DisplaySize.x * 0.94f, 480.0f * scale),
-                                               io.DisplaySize.y * 0.94f));
+    const float width = std::min(io.DisplaySize.x * 0.94f, 480.0f * scale);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, io.DisplaySize.y * 0.94f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24.0f * scale, 20.0f * scale));
     const bool open = ImGui::BeginPopupModal("##updatePopup", nullptr,
                                              ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                                  ImGuiWindowFlags_AlwaysAutoResize |
-                                                 ImGuiWindowFlags_NoSavedSettings);
+                                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar();
     if (!open) return;
     const int32_t updateState = getUpdateState();
@@ -643,20 +642,20 @@ void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const
     ImGui::Spacing();
 
     const float height = (metrics.touch ? 44.0f : 40.0f) * scale;
-    const float width = ImGui::GetContentRegionAvail().x;
+    const float inner = ImGui::GetContentRegionAvail().x;
     if (updateState == 1 || updateState == 5) {
-        ImGui::Dummy(ImVec2(width, height));   // no way out while it works
+        ImGui::Dummy(ImVec2(inner, height));   // no way out while it works
     } else if (updateState == 3) {
-        const float half = (width - 10.0f * scale) / 2.0f;
+        const float half = (inner - 10.0f * scale) / 2.0f;
         if (popupButton("##updateInstall", launcherText(31), true, half, height, scale, fonts)) startUpdateInstall();
         ImGui::SameLine(0.0f, 10.0f * scale);
         if (popupButton("##updateLater", launcherText(32), false, half, height, scale, fonts) || back)
             ImGui::CloseCurrentPopup();
     } else if (updateState == 6) {
-        if (popupButton("##updateAccept", launcherText(36), true, width, height, scale, fonts) || back)
+        if (popupButton("##updateAccept", launcherText(36), true, inner, height, scale, fonts) || back)
             state.quitRequested = true;
     } else {
-        if (popupButton("##updateClose", launcherText(37), false, width, height, scale, fonts) || back)
+        if (popupButton("##updateClose", launcherText(37), false, inner, height, scale, fonts) || back)
             ImGui::CloseCurrentPopup();
     }
     ImGui::Dummy(ImVec2(0.0f, 4.0f * scale));

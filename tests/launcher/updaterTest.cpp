@@ -543,3 +543,42 @@ TEST_F(Updater, AnInterruptedReplacementIsRolledBackAtTheNextStart)
     EXPECT_TRUE(logHas("Update: Launcher restored"));
     EXPECT_TRUE(logHas("Update: leftovers of the last update removed"));
 }
+
+// --- The program ---
+
+// The launcher as the player starts it: the popup opens by itself for a newer
+// release, Install and Accept by keyboard, and the next start clears up.
+TEST_F(Updater, TheLauncherOffersInstallsAndClearsUp)
+{
+    serve();
+    publish(kGoodPackage);
+    const fs::path program = app.path() / "Launcher";
+    fs::copy_file(LAUNCHER_PROGRAM, program, fs::copy_options::overwrite_existing);
+    const fs::path script = app.path() / "script.txt";
+    auto start = [&](const std::string& commands) {
+        std::ofstream(script) << commands;
+        const int status = fx::runProgram(
+            {"/usr/bin/env", "SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software",
+             "LAUNCHER_TEST_SCRIPT=" + script.string(), "LAUNCHER_TEST_UPDATE_ADDRESS=https://127.0.0.1:" +
+             std::to_string(port), "LAUNCHER_TEST_UPDATE_KEY=" + keys().publicKey, program.string()});
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // Install, then Accept, which closes the launcher (980 x 610 window).
+    EXPECT_EQ(start("waitlog Update: latest release v1.8.0 (newer)\nframes 5\nclick 372 342\n"
+                    "waitlog Update: done\nframes 5\nclick 480 334\nframes 10\npng " +
+                    (app.path() / "still.png").string() + "\nquit\n"),
+              0);
+    EXPECT_FALSE(fs::exists(app.path() / "still.png"));   // Accept closed it
+    const std::string first = fx::readText(app.path() / "launcher.log");
+    EXPECT_NE(first.find("Update: installing 1.8.0\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Update: done, the launcher must be opened again\n"), std::string::npos) << first;
+    EXPECT_TRUE(fx::readText(program) == "new launcher");
+    EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "hello");
+
+    fs::copy_file(LAUNCHER_PROGRAM, program, fs::copy_options::overwrite_existing);   // "opened again"
+    answer(releaseJson("v1.7.4", "1.7.4"));
+    EXPECT_EQ(start("waitlog Update: latest release\nframes 5\nquit\n"), 0);
+    const std::string second = fx::readText(app.path() / "launcher.log");
+    EXPECT_NE(second.find("\nUpdate: leftovers of the last update removed\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("\nUpdate: latest release v1.7.4 (not newer)\n"), std::string::npos) << second;
+}
