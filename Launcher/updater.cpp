@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -126,20 +127,25 @@ int32_t runSystemTool(const std::string& program, const std::vector<std::string>
         std::lock_guard<std::mutex> lock(s_toolMutex);
         const int error = s_stopping ? ECANCELED : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
         if (error != 0) {
-            launcherLog("Update: ERROR: %s could not be started (error %lu)", program.c_str(),
-                        static_cast<unsigned long>(error));
+            launcherLog("Update: ERROR: %s could not be started (error %lu)",
+                        fs::path(program).filename().c_str(), static_cast<unsigned long>(error));
             return -1;
         }
         s_toolPid = pid;
+    }
+    // Wait without reaping first: until the pid is forgotten it cannot be
+    // given to another process that the exit would then end.
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_toolMutex);
+        s_toolPid = 0;
     }
     int status = 0;
     pid_t waited;
     do waited = waitpid(pid, &status, 0);
     while (waited < 0 && errno == EINTR);
-    {
-        std::lock_guard<std::mutex> lock(s_toolMutex);
-        s_toolPid = 0;
-    }
     if (waited != pid) return 1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

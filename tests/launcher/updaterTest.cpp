@@ -424,6 +424,30 @@ TEST_F(Updater, FailedChecks)
     }
 }
 
+// The exit ends a running curl by its pid and joins the check at once.
+TEST_F(Updater, TheExitEndsARunningDownload)
+{
+    site.write("redirects", "/h/repos/o/r/releases/latest /hang\n");
+    serve();
+    useAddress("https://127.0.0.1:" + std::to_string(port) + "/h");
+    updateSettings().checkSeconds = 25;
+    startUpdateCheck();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(getUpdateState(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    waitForUpdateInstall();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(getUpdateState(), 4);
+    EXPECT_TRUE(logHas("Update: ERROR: download of https://127.0.0.1:" + std::to_string(port) +
+                       "/h/repos/o/r/releases/latest failed (curl 143)"))
+        << log();
+
+    updateSettings().curlProgram = (app.path() / "no-curl").string();
+    startUpdateCheck();
+    EXPECT_EQ(settle(), 4);
+    EXPECT_TRUE(logHas("Update: ERROR: no-curl could not be started (error 2)")) << log();
+}
+
 // --- Installation ---
 
 TEST_F(Updater, InstallPutsThePackageInPlace)
