@@ -67,6 +67,29 @@ bool isUnreadableGameFile(const FileCheckSource& source, const std::string& name
     return false;
 }
 
+// The engine's per-file check; false when the file could not be read (a
+// file of an image that left no measure, or a failure while reading).
+bool checkFileOrFail(const FileCheckSource& source, const std::string& name, FileCheckCache& cache,
+                     FileCheckResult& result)
+{
+    try {
+        checkGameFile(source, name, cache, result);
+    } catch (const std::exception& e) {
+        launcherLog("ERROR: %s could not be checked: %s", name.c_str(), e.what());
+        return false;
+    }
+    return !source.image || cache.files.count(cacheKeyOf(source, name)) != 0;
+}
+
+void publish(FileCheckResult result, bool accepted)
+{
+    std::lock_guard<std::mutex> lock(s_job.resultMutex);
+    s_job.unknownFiles = std::move(result.unmatchedFiles);
+    s_job.missingFiles = std::move(result.missingFiles);
+    s_job.accepted = accepted;
+    s_job.done = true;
+}
+
 } // namespace
 
 std::string getFileCheckCachePath(int32_t game)
@@ -145,12 +168,10 @@ void runLauncherFileCheck(const FileCheckRequest& request)
             if (s_job.cancel) return;
             if (isUnreadableGameFile(source, name, cache)) {
                 result.missingFiles.push_back(source.label + toUpperCopy(name));
+            } else if (!checkFileOrFail(source, name, cache, result)) {
+                result.missingFiles.push_back(source.label + toUpperCopy(name));   // could not be read
             } else {
-                checkGameFile(source, name, cache, result);
-                if (source.image && !cache.files.count(cacheKeyOf(source, name)))
-                    result.missingFiles.push_back(source.label + toUpperCopy(name));   // could not be read
-                else
-                    readable.push_back(name);
+                readable.push_back(name);
             }
             ++s_job.filesDone;
         }
@@ -160,22 +181,27 @@ void runLauncherFileCheck(const FileCheckRequest& request)
     const std::string digest = digestFileCheckResult(result);
     const bool accepted = !cache.accepted.empty() && cache.accepted == digest;
 
-    std::lock_guard<std::mutex> lock(s_job.resultMutex);
-    s_job.unknownFiles = std::move(result.unmatchedFiles);
-    s_job.missingFiles = std::move(result.missingFiles);
-    s_job.accepted = accepted;
-    s_job.done = true;
+    publish(std::move(result), accepted);
 }
 
 static void checkThread(std::unique_ptr<FileCheckRequest> request)
 {
     try {
         runLauncherFileCheck(*request);
+        return;
     } catch (const std::exception& e) {
         launcherLog("ERROR: the check of the game files stopped: %s", e.what());
     } catch (...) {
         launcherLog("ERROR: the check of the game files stopped");
     }
+    // A check that failed is no known edition: every needed file counts as
+    // missing, and a waiting start is held rather than left hanging.
+    FileCheckResult result;
+    try {
+        for (const FileCheckSource& source : request->sources) findMissingGameFiles(source, {}, result);
+    } catch (...) {
+    }
+    publish(std::move(result), false);
 }
 
 void stopLauncherFileCheck()
