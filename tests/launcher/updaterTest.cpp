@@ -538,34 +538,40 @@ TEST_F(Updater, AFileThatCannotBeMovedAsideRollsBack)
     EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
 }
 
-// The process ends in the middle of the replacement: the next start puts
-// the old set back whole.
+// The process ends in the middle of the replacement, after the first, the
+// second or the last file: the next start puts the old set back whole.
 TEST_F(Updater, AnInterruptedReplacementIsRolledBackAtTheNextStart)
 {
     serve();
     publish(kGoodPackage);
-    startUpdateCheck();
-    ASSERT_EQ(settle(), 3);
-    const pid_t child = fork();
-    if (child == 0) {
-        afterUpdateFileReplacedForTests = [](const std::string& name) {
-            if (name == "Launcher") _exit(9);
-        };
-        installUpdateThread("1.8.0");
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
-    EXPECT_EQ(fx::readText(app.path() / "Launcher"), "new launcher");   // half replaced
-    EXPECT_TRUE(fs::exists(getUpdateFolder() / "journal"));
+    for (const char* last : {"Kesto", "Launcher", "notes.txt"}) {
+        SCOPED_TRACE(last);
+        static std::string s_last;
+        s_last = last;
+        resetUpdaterForTests();
+        startUpdateCheck();
+        ASSERT_EQ(settle(), 3);
+        const pid_t child = fork();
+        if (child == 0) {
+            afterUpdateFileReplacedForTests = [](const std::string& name) {
+                if (name == s_last) _exit(9);
+            };
+            installUpdateThread("1.8.0");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+        EXPECT_EQ(fx::readText(app.path() / "Kesto").substr(0, 10), "new engine");   // half replaced
+        EXPECT_TRUE(fs::exists(getUpdateFolder() / "journal"));
 
-    removeUpdateLeftovers();
-    expectOldFiles();
-    EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
-    EXPECT_TRUE(logHas("Update: Kesto restored"));
-    EXPECT_TRUE(logHas("Update: Launcher restored"));
-    EXPECT_TRUE(logHas("Update: leftovers of the last update removed"));
+        removeUpdateLeftovers();
+        expectOldFiles();
+        EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
+        EXPECT_FALSE(fs::exists(getUpdateFolder()));
+        EXPECT_TRUE(logHas("Update: Kesto restored"));
+        EXPECT_TRUE(logHas("Update: leftovers of the last update removed"));
+    }
 }
 
 // --- The program ---
