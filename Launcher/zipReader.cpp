@@ -57,9 +57,10 @@ bool isSafeName(const std::string& name, bool& folder)
 // The extra fields at [at, at + length) hold a ZIP64 one.
 bool hasZip64Field(std::span<const uint8_t> b, size_t at, size_t length)
 {
-    for (size_t x = at; x + 4 <= at + length;) {
-        if (get16(b, x) == 0x0001) return true;
-        x += 4 + get16(b, x + 2);
+    for (size_t used = 0; 4 <= length - used;) {
+        if (get16(b, at + used) == 0x0001) return true;
+        used += 4 + get16(b, at + used + 2);
+        if (used > length) break;
     }
     return false;
 }
@@ -87,14 +88,14 @@ bool readZipDirectory(std::span<const uint8_t> zip, std::vector<ZipEntry>& entri
     if (count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) return fail(error, "ZIP64 is not accepted");
     if (disk != 0 || cdDisk != 0 || onDisk != count) return fail(error, "spans several disks");
     if (count > kZipMaxEntries) return fail(error, "too many entries");
-    if (uint64_t(cdOffset) + cdSize > end) return fail(error, "central directory out of bounds");
+    if (cdOffset > end || cdSize > end - cdOffset) return fail(error, "central directory out of bounds");
 
     std::set<std::string> names, folders;
     uint64_t total = 0;
     size_t at = cdOffset;
     const size_t cdEnd = size_t(cdOffset) + cdSize;
     for (uint32_t i = 0; i < count; ++i) {
-        if (at + 46 > cdEnd || get32(zip, at) != kCentralHeader) return fail(error, "bad central directory entry");
+        if (46 > cdEnd - at || get32(zip, at) != kCentralHeader) return fail(error, "bad central directory entry");
         const uint16_t madeBy = get16(zip, at + 4);
         const uint16_t flags = get16(zip, at + 8);
         ZipEntry e;
@@ -105,8 +106,9 @@ bool readZipDirectory(std::span<const uint8_t> zip, std::vector<ZipEntry>& entri
         const uint16_t nameLength = get16(zip, at + 28), extraLength = get16(zip, at + 30);
         const uint16_t commentLength = get16(zip, at + 32), diskStart = get16(zip, at + 34);
         const uint32_t external = get32(zip, at + 38), localOffset = get32(zip, at + 42);
-        const size_t next = at + 46 + nameLength + extraLength + commentLength;
-        if (next > cdEnd) return fail(error, "bad central directory entry");
+        const size_t recordSize = size_t(46) + nameLength + extraLength + commentLength;
+        if (recordSize > cdEnd - at) return fail(error, "bad central directory entry");
+        const size_t next = at + recordSize;
         e.name.assign(reinterpret_cast<const char*>(zip.data() + at + 46), nameLength);
         if (hasZip64Field(zip, at + 46 + nameLength, extraLength)) return fail(error, "ZIP64 is not accepted");
         if (flags & 0x41) return fail(error, e.name + ": encrypted");
@@ -134,11 +136,11 @@ bool readZipDirectory(std::span<const uint8_t> zip, std::vector<ZipEntry>& entri
 
         // The local header must agree on the name; the data must lie before
         // the central directory.
-        if (uint64_t(localOffset) + 30 > cdOffset || get32(zip, localOffset) != kLocalHeader)
+        if (localOffset > cdOffset || 30 > cdOffset - localOffset || get32(zip, localOffset) != kLocalHeader)
             return fail(error, e.name + ": bad local header");
         const uint16_t localName = get16(zip, localOffset + 26), localExtra = get16(zip, localOffset + 28);
         e.dataOffset = uint64_t(localOffset) + 30 + localName + localExtra;
-        if (localName != nameLength || e.dataOffset + e.compressedSize > cdOffset ||
+        if (localName != nameLength || e.dataOffset > cdOffset || e.compressedSize > cdOffset - e.dataOffset ||
             std::memcmp(zip.data() + localOffset + 30, e.name.data(), nameLength) != 0)
             return fail(error, e.name + ": bad local header");
         if (hasZip64Field(zip, localOffset + 30 + localName, localExtra)) return fail(error, "ZIP64 is not accepted");
