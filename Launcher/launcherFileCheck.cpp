@@ -100,7 +100,11 @@ std::string getFileCheckCachePath(int32_t game)
 
 std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder)
 {
-    const DataFolderInfo info = classifyDataFolder(dataFolder);
+    return buildFileCheckSources(classifyDataFolder(dataFolder));
+}
+
+std::vector<FileCheckSource> buildFileCheckSources(const DataFolderInfo& info)
+{
     if (!info.found) return {};
     static const int32_t kindOfGame[3] = {0, 2, 3};
     FileCheckSource game;

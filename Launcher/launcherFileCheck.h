@@ -10,6 +10,7 @@
 #include "data/folders.h"
 
 struct LauncherState;
+struct DataFolderInfo;
 
 struct FileCheckRequest {
     std::vector<FileCheckSource> sources;
@@ -29,6 +30,8 @@ struct FileCheckProgress {
 // "fileCheck.cfg" of UserData/NCTV1..3 by game index; Vethra's with the first.
 std::string getFileCheckCachePath(int32_t game);
 std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder);
+// The same for a folder already classified.
+std::vector<FileCheckSource> buildFileCheckSources(const DataFolderInfo& info);
 void startLauncherFileCheck(std::vector<FileCheckSource> sources, const std::string& cachePath);
 void stopLauncherFileCheck();
 FileCheckProgress getFileCheckProgress();

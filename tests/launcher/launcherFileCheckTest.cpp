@@ -202,3 +202,25 @@ TEST_F(LauncherFileCheck, UnreadableImageFileIsMissing)
     EXPECT_EQ(state.missingFiles, std::vector<std::string>{"ZZZ.PAK"});
     EXPECT_TRUE(state.unknownFiles.empty());
 }
+
+// The image went away between the folder's choice and the check: its needed
+// files are missing, never a known edition.
+TEST_F(LauncherFileCheck, AnImageThatNoLongerOpensMissesItsFiles)
+{
+    tables.groups[0].push_back({"NEEDED.PAK", 1, 1, true});
+    tables.install();
+    fx::DataFolder gone;
+    DataFolderInfo info;
+    info.found = info.hasPlayerCdImage = true;
+    info.gameKind = 0;
+    info.folder = gone.path();
+    const std::vector<FileCheckSource> sources = buildFileCheckSources(info);
+    ASSERT_EQ(sources.size(), 1u);
+    startLauncherFileCheck(sources, cachePath());
+    FileCheckProgress progress;
+    for (int i = 0; i < 500 && !(progress = getFileCheckProgress()).done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(progress.done);
+    EXPECT_EQ(progress.missingFiles, (std::vector<std::string>{"LISTBOD2.PAK", "NEEDED.PAK"}));
+    EXPECT_TRUE(progress.unknownFiles.empty());
+}
