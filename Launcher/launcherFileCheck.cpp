@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -167,19 +168,21 @@ void runLauncherFileCheck(const FileCheckRequest& request)
     FileCheckResult result;
     for (size_t s = 0; s < request.sources.size(); ++s) {
         const FileCheckSource& source = request.sources[s];
-        std::vector<std::string> readable;
+        std::vector<std::string> readable, unreadable;
         for (const std::string& name : lists[s]) {
             if (s_job.cancel) return;
-            if (isUnreadableGameFile(source, name, cache)) {
-                result.missingFiles.push_back(source.label + toUpperCopy(name));
-            } else if (!checkFileOrFail(source, name, cache, result)) {
-                result.missingFiles.push_back(source.label + toUpperCopy(name));   // could not be read
-            } else {
+            if (!isUnreadableGameFile(source, name, cache) && checkFileOrFail(source, name, cache, result))
                 readable.push_back(name);
-            }
+            else
+                unreadable.push_back(source.label + toUpperCopy(name));
             ++s_job.filesDone;
         }
+        // A needed file that could not be read is missing through the
+        // tables; any other is added after them.
         findMissingGameFiles(source, readable, result);
+        for (const std::string& name : unreadable)
+            if (std::find(result.missingFiles.begin(), result.missingFiles.end(), name) == result.missingFiles.end())
+                result.missingFiles.push_back(name);
     }
     writeFileCheckCache(cache, request.cachePath);
     const std::string digest = digestFileCheckResult(result);

@@ -1,5 +1,7 @@
 #include "launcherFileCheck.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -223,4 +225,17 @@ TEST_F(LauncherFileCheck, AnImageThatNoLongerOpensMissesItsFiles)
     ASSERT_TRUE(progress.done);
     EXPECT_EQ(progress.missingFiles, (std::vector<std::string>{"LISTBOD2.PAK", "NEEDED.PAK"}));
     EXPECT_TRUE(progress.unknownFiles.empty());
+}
+
+TEST_F(LauncherFileCheck, UnreadableFileIsMissing)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    fs::permissions(data.write("LOCKED.PAK", "x"), fs::perms::none);
+    fs::permissions(data.write("ASTRAY.PAK", "x"), fs::perms::none);
+    tables.groups[0].push_back({"LOCKED.PAK", 0, 0, false});   // any content of the name would do
+    tables.install();
+    check();
+    // The needed file through the tables, the other after them; each once.
+    EXPECT_EQ(state.missingFiles, (std::vector<std::string>{"LOCKED.PAK", "ASTRAY.PAK"}));
+    EXPECT_TRUE(state.unknownFiles.empty());
 }
