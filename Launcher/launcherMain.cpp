@@ -115,8 +115,8 @@ static void drawCheckPopup(const LauncherState& state, const LauncherMetrics& me
     ImGui::PopStyleColor();
     ImGui::PopFont();
     ImGui::Spacing();
-    int32_t done = 0, total = 0;
-    getFileCheckProgress(done, total);
+    const FileCheckProgress progress = getFileCheckProgress();
+    const int32_t done = progress.filesDone, total = progress.filesTotal;
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, launcherTheme[3]);
     const ImVec2 size(-1.0f, 22.0f * metrics.scale);
     if (total > 0) {
@@ -172,6 +172,7 @@ int launcherMain()
     if (!window || !renderer) {
         launcherLog("ERROR: could not create the window: %s", SDL_GetError());
         stopLauncherFileCheck();
+        waitForUpdateInstall();
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
         return 1;

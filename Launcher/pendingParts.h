@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for the launcher parts still to come: the game page and popups,
-// the game-file check, the pictures, the folder picker and the updater. Each
-// keeps the final name and signature and does the least: no requests, no
+// the pictures and the folder picker. Each keeps the final name and signature and does the least: no requests, no
 // folder, no check.
 #include <cstdint>
 #include <filesystem>
@@ -10,28 +9,13 @@
 
 #include "data/folders.h"
 #include "launcherApp.h"
+#include "launcherFileCheck.h"
+#include "updater.h"
 #include "launcherState.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
-
-// --- Game-file check ---
-std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder);
-std::filesystem::path getFileCheckCachePath(int32_t game);
-void startLauncherFileCheck(std::vector<FileCheckSource> sources, const std::filesystem::path& cachePath);
-void stopLauncherFileCheck();
-// Takes a published result; a waiting start goes ahead when nothing blocks it.
-void logGameFileCheckResult(LauncherState& state);
-void getFileCheckProgress(int32_t& filesDone, int32_t& filesTotal);
-
-// --- Updater ---
-const char* getCurrentVersion();
-void removeUpdateLeftovers();
-void startUpdateCheck();
-void waitForUpdateInstall();
-int32_t getUpdateState();   // 0..7; 3 = newer version available
-void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 
 // --- Pictures ---
 struct CoverTextures {

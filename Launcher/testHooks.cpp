@@ -45,6 +45,17 @@ static bool logHolds(const std::string& text)
     return content.str().find(text) != std::string::npos;
 }
 
+// The launcher's one window: ImGui's back end drops events of no window,
+// and headless drivers give no window the keyboard focus.
+static SDL_WindowID launcherWindowID()
+{
+    int count = 0;
+    SDL_Window** windows = SDL_GetWindows(&count);
+    const SDL_WindowID id = windows && count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+    SDL_free(windows);
+    return id;
+}
+
 static void pushKey(SDL_Scancode scancode, bool down)
 {
     SDL_Event event{};
@@ -52,7 +63,7 @@ static void pushKey(SDL_Scancode scancode, bool down)
     event.key.scancode = scancode;
     event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
     event.key.down = down;
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    event.key.windowID = launcherWindowID();
     SDL_PushEvent(&event);
 }
 
@@ -62,6 +73,7 @@ static void pushClick(float x, float y)
     event.type = SDL_EVENT_MOUSE_MOTION;
     event.motion.x = x;
     event.motion.y = y;
+    event.motion.windowID = launcherWindowID();
     SDL_PushEvent(&event);
     for (bool down : {true, false}) {
         SDL_Event button{};
@@ -70,6 +82,7 @@ static void pushClick(float x, float y)
         button.button.down = down;
         button.button.x = x;
         button.button.y = y;
+        button.button.windowID = launcherWindowID();
         SDL_PushEvent(&button);
     }
 }

@@ -132,6 +132,8 @@ TEST_F(LauncherProgram, PlayStartsTheEngineAndCloses)
     const fs::path record = root.path() / "engine.txt";
     std::vector<std::string> env = kHeadless;
     env.push_back("FAKE_ENGINE_OUT=" + record.string());
+    std::ofstream(root.path() / "known.txt") << "0 LISTBOD2.PAK\n";   // the copy is a whole known edition
+    env.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
     const auto start = std::chrono::steady_clock::now();
     const LauncherRun r = run(env, -1, "frames 2\npick " + game.str() + "\nwaitlog Game 1: data folder OK\nframes 1\n"
                               "set play 1\nframes 30\n");
@@ -160,8 +162,12 @@ TEST_F(LauncherProgram, RefusesAFolderTextWithALineBreak)
 TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
 {
     std::ofstream(appFolder / "LISTBOD2.PAK") << "x";
+    std::ofstream(root.path() / "known.txt") << "0 LISTBOD2.PAK\n";   // the copy is a whole known edition
+    std::vector<std::string> env = kHeadless;
+    env.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
     const fs::path picture = root.path() / "frame.png";
-    const LauncherRun r = run(kHeadless, -1, "frames 3\npng " + picture.string() + "\nframes 2\nquit\n");
+    const LauncherRun r = run(env, -1, "waitlog Game files: a known edition\nframes 3\npng " + picture.string() +
+                                           "\nframes 2\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame 1: data folder OK: " + appFolder.string() + "/ (copy of the data, 0 languages, "
                          "Vethra not found)\n"),

@@ -1,0 +1,669 @@
+#include "updater.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <imgui.h>
+
+#include "data/atomicFile.h"
+#include "launcherApp.h"
+#include "launcherState.h"
+#include "launcherTexts.h"
+#include "zipReader.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+// Index:
+//   --- State ---
+//   --- Tools ---
+//   --- Versions ---
+//   --- Check ---
+//   --- Replacing files ---
+//   --- Installation ---
+//   --- Popup ---
+
+// States: 0 idle, 1 checking, 2 not newer (or its package not published),
+// 3 newer available, 4 check failed, 5 installing, 6 installed (open the
+// launcher again), 7 installation failed.
+
+const char* const kUpdateProgramNames[2] = {"Launcher", "Kesto"};
+void (*afterUpdateFileReplacedForTests)(const std::string& name) = nullptr;
+
+namespace {
+
+std::atomic<int32_t> s_state{0};
+std::mutex s_versionMutex;   // guards s_latestVersion only
+std::string s_latestVersion;
+std::atomic<bool> s_installingFiles{false};
+
+// A running tool, ended by its pid at exit.
+std::mutex s_toolMutex;
+pid_t s_toolPid = 0;
+bool s_stopping = false;
+
+// Main thread only. Joined at exit; the destructor is the last resort of a
+// program that ends without waitForUpdateInstall.
+struct UpdaterThreads {
+    std::thread check, install;
+    ~UpdaterThreads();
+} s_threads;
+std::thread& s_checkThread = s_threads.check;
+std::thread& s_installThread = s_threads.install;
+
+constexpr const char* kJournalName = "journal";
+
+std::string utf8(const fs::path& path)
+{
+    return path.string();
+}
+
+} // namespace
+
+UpdateSettings& updateSettings()
+{
+    static UpdateSettings settings{VREX_UPDATE_API_ADDRESS, VREX_UPDATE_WEB_ADDRESS, VREX_UPDATE_OWNER,
+                                   VREX_UPDATE_REPOSITORY,  VREX_UPDATE_PUBLIC_KEY,  "/usr/bin/curl",
+                                   30,                      600,                     1 << 20,
+                                   int64_t(512) << 20};
+    return settings;
+}
+
+// --- State ---
+
+const char* getCurrentVersion()
+{
+    return "1.7.4";
+}
+
+int32_t getUpdateState()
+{
+    return s_state.load();
+}
+
+std::string getLatestVersion()
+{
+    std::lock_guard<std::mutex> lock(s_versionMutex);
+    return s_latestVersion;
+}
+
+fs::path getUpdateFolder()
+{
+    return fs::path(getAppFolder()) / "Update";
+}
+
+std::string getPackageName(const std::string& version)
+{
+    return "Ashgrove-" + version + "-linux-x64.zip";
+}
+
+// --- Tools ---
+
+int32_t runSystemTool(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_toolMutex);
+        const int error = s_stopping ? ECANCELED : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+        if (error != 0) {
+            launcherLog("Update: ERROR: %s could not be started (error %lu)",
+                        fs::path(program).filename().c_str(), static_cast<unsigned long>(error));
+            return -1;
+        }
+        s_toolPid = pid;
+    }
+    // Wait without reaping first: until the pid is forgotten it cannot be
+    // given to another process that the exit would then end.
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_toolMutex);
+        s_toolPid = 0;
+    }
+    int status = 0;
+    pid_t waited;
+    do waited = waitpid(pid, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited != pid) return 1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+bool downloadWithCurl(const std::string& address, const fs::path& target, int32_t seconds, int64_t maxBytes)
+{
+    // https only, also after a redirection; bounded in time and size.
+    const int32_t code =
+        runSystemTool(updateSettings().curlProgram,
+                      {"-fsSL", "--proto", "=https", "--proto-redir", "=https", "--max-time", std::to_string(seconds),
+                       "--max-filesize", std::to_string(maxBytes), "-o", utf8(target), address});
+    if (code == 0) return true;
+    launcherLog("Update: ERROR: download of %s failed (curl %d)", address.c_str(), code);
+    return false;
+}
+
+std::string readTextFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string findJsonString(const std::string& json, const std::string& key)
+{
+    const std::string quoted = "\"" + key + "\"";
+    const size_t at = json.find(quoted);
+    if (at == std::string::npos) return {};
+    const size_t colon = json.find(':', at + quoted.size());
+    if (colon == std::string::npos) return {};
+    const size_t open = json.find('"', colon);
+    if (open == std::string::npos) return {};
+    const size_t close = json.find('"', open + 1);
+    if (close == std::string::npos) return {};
+    return json.substr(open + 1, close - open - 1);
+}
+
+// --- Versions ---
+
+std::vector<std::string> splitVersion(const std::string& version)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(version);
+    for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
+    return parts;
+}
+
+static bool isNumber(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int32_t compareVersionParts(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> pa = splitVersion(a), pb = splitVersion(b);
+    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i) {
+        std::string x = pa[i], y = pb[i];
+        if (isNumber(x) && isNumber(y)) {
+            // Any length: leading zeros off, then the longer is larger.
+            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
+            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+        }
+        const int c = x.compare(y);
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    return static_cast<int32_t>(pa.size()) - static_cast<int32_t>(pb.size());
+}
+
+int32_t compareVersions(const std::string& a, const std::string& b)
+{
+    const size_t da = a.find('-'), db = b.find('-');
+    const int32_t core = compareVersionParts(a.substr(0, da), b.substr(0, db));
+    if (core != 0) return core;
+    if (da == std::string::npos && db == std::string::npos) return 0;
+    if (da == std::string::npos) return 1;
+    if (db == std::string::npos) return -1;
+    return compareVersionParts(a.substr(da + 1), b.substr(db + 1));
+}
+
+// --- Check ---
+
+void updateCheckThread()
+{
+    const UpdateSettings settings = updateSettings();
+    const fs::path folder = getUpdateFolder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    launcherLog("Update: looking for a newer version than %s", getCurrentVersion());
+    const fs::path answerFile = folder / "latest.json";
+    const std::string address =
+        settings.apiAddress + "/repos/" + settings.owner + "/" + settings.repository + "/releases/latest";
+    if (!downloadWithCurl(address, answerFile, settings.checkSeconds, settings.maxAnswerBytes)) {
+        s_state.exchange(4);
+        return;
+    }
+    const std::string answer = readTextFile(answerFile);
+    fs::remove(answerFile, ec);
+    fs::remove(folder, ec);   // only when empty
+
+    const std::string tag = findJsonString(answer, "tag_name");
+    const std::string version = !tag.empty() && tag[0] == 'v' ? tag.substr(1) : tag;
+    const bool usable = !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '+';
+    });
+    if (!usable) {
+        launcherLog("Update: ERROR: GitHub's answer has no tag_name");
+        s_state.exchange(4);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_versionMutex);
+        s_latestVersion = version;
+    }
+    const bool newer = compareVersions(version, getCurrentVersion()) > 0;
+    // The package is installable only with its signature.
+    const std::string package = getPackageName(version);
+    const bool published =
+        answer.find(package) != std::string::npos && answer.find(package + ".sig") != std::string::npos;
+    launcherLog("Update: latest release %s (%s%s)", tag.c_str(), newer ? "newer" : "not newer",
+                newer && !published ? ", its package is not ready yet" : "");
+    s_state.exchange(newer && published ? 3 : 2);
+}
+
+static void runCheckThread()
+{
+    try {
+        updateCheckThread();
+    } catch (const std::exception& e) {
+        launcherLog("Update: ERROR: %s", e.what());
+        s_state.exchange(4);
+    }
+}
+
+void startUpdateCheck()
+{
+    const int32_t state = s_state.load();
+    if (state == 1 || state == 5 || state == 6) return;
+    if (s_checkThread.joinable()) s_checkThread.join();   // ended: it set the state
+    s_state.exchange(1);
+    try {
+        s_checkThread = std::thread(runCheckThread);
+    } catch (const std::exception& e) {
+        launcherLog("Update: ERROR: %s", e.what());
+        s_state.exchange(4);
+    }
+}
+
+// --- Replacing files ---
+
+namespace {
+
+struct ReplacedEntry {
+    std::string name;
+    bool movedAside;
+};
+
+// Puts the old files back: a new file is deleted, an old one moved back.
+bool restoreEntry(const fs::path& appFolder, const fs::path& oldFolder, const ReplacedEntry& entry)
+{
+    std::error_code ec;
+    fs::remove(appFolder / entry.name, ec);
+    if (!entry.movedAside) return !ec;
+    fs::rename(oldFolder / entry.name, appFolder / entry.name, ec);
+    return !ec;
+}
+
+bool rollBack(const fs::path& appFolder, const fs::path& oldFolder, const std::vector<ReplacedEntry>& replaced)
+{
+    for (const ReplacedEntry& entry : replaced)
+        launcherLog("Update: %s %s", entry.name.c_str(),
+                    restoreEntry(appFolder, oldFolder, entry) ? "restored" : "COULD NOT BE RESTORED");
+    return false;
+}
+
+std::vector<std::string> sortedEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+fs::path findPackageRoot(const fs::path& unpacked)
+{
+    auto holdsPrograms = [](const fs::path& folder) {
+        std::error_code ec;
+        return fs::is_regular_file(fs::symlink_status(folder / kUpdateProgramNames[0], ec)) &&
+               fs::is_regular_file(fs::symlink_status(folder / kUpdateProgramNames[1], ec));
+    };
+    if (holdsPrograms(unpacked)) return unpacked;
+    for (const std::string& name : sortedEntries(unpacked)) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(unpacked / name, ec)) && holdsPrograms(unpacked / name))
+            return unpacked / name;
+    }
+    return {};
+}
+
+bool replaceProgramFiles(const fs::path& packageRoot, const fs::path& oldFolder)
+{
+    const fs::path appFolder = fs::path(getAppFolder());
+    const fs::path journal = getUpdateFolder() / kJournalName;
+    std::error_code ec;
+    fs::create_directories(oldFolder, ec);
+    std::vector<ReplacedEntry> replaced;
+    try {
+        // The plan goes to the journal first: a process ended in the middle
+        // is rolled back from it at the next start.
+        std::vector<ReplacedEntry> plan;
+        std::string text;
+        for (const std::string& name : sortedEntries(packageRoot)) {
+            if (!fs::is_regular_file(fs::symlink_status(packageRoot / name, ec))) continue;
+            if (name == "launcher.cfg" || name == "UserData") continue;
+            const bool old = fs::exists(fs::symlink_status(appFolder / name, ec));
+            plan.push_back({name, old});
+            text += std::string(old ? "1 " : "0 ") + name + "\n";
+        }
+        if (!writeFileAtomically(journal, text)) {
+            launcherLog("Update: ERROR: %s could not be written: %s", kJournalName, strerror(errno));
+            return false;
+        }
+        for (const ReplacedEntry& step : plan) {
+            const std::string& name = step.name;
+            if (step.movedAside) {
+                fs::rename(appFolder / name, oldFolder / name, ec);
+                if (ec) {
+                    launcherLog("Update: ERROR: %s could not be moved aside: %s", name.c_str(), ec.message().c_str());
+                    rollBack(appFolder, oldFolder, replaced);
+                    fs::remove(journal, ec);
+                    return false;
+                }
+            }
+            fs::rename(packageRoot / name, appFolder / name, ec);
+            if (ec) {
+                launcherLog("Update: ERROR: %s could not be replaced: %s", name.c_str(), ec.message().c_str());
+                if (step.movedAside) fs::rename(oldFolder / name, appFolder / name, ec);
+                rollBack(appFolder, oldFolder, replaced);
+                fs::remove(journal, ec);
+                return false;
+            }
+            replaced.push_back(step);
+            launcherLog("Update: %s replaced", name.c_str());
+            if (afterUpdateFileReplacedForTests) afterUpdateFileReplacedForTests(name);
+        }
+        fs::remove(journal, ec);   // the new set is whole
+        return true;
+    } catch (const std::exception& e) {
+        launcherLog("Update: ERROR: %s", e.what());
+        rollBack(appFolder, oldFolder, replaced);
+        fs::remove(journal, ec);
+        return false;
+    }
+}
+
+// A journal left by a process that ended while it replaced files.
+static void rollBackInterruptedUpdate(const fs::path& folder)
+{
+    std::ifstream in(folder / kJournalName);
+    if (!in) return;
+    const fs::path appFolder = fs::path(getAppFolder());
+    const fs::path oldFolder = folder / "old";
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') continue;
+        const ReplacedEntry entry{line.substr(2), line[0] == '1'};
+        if (entry.name.find('/') != std::string::npos || entry.name == "." || entry.name == "..") continue;
+        std::error_code ec;
+        // An old file still in place was never moved: nothing to undo.
+        if (entry.movedAside && !fs::exists(fs::symlink_status(oldFolder / entry.name, ec))) continue;
+        launcherLog("Update: %s %s", entry.name.c_str(),
+                    restoreEntry(appFolder, oldFolder, entry) ? "restored" : "COULD NOT BE RESTORED");
+    }
+}
+
+void removeUpdateLeftovers()
+{
+    const fs::path folder = getUpdateFolder();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder, ec))) return;
+    try {
+        rollBackInterruptedUpdate(folder);
+    } catch (const std::exception& e) {
+        launcherLog("Update: ERROR: %s", e.what());
+    }
+    fs::remove_all(folder, ec);
+    launcherLog("Update: leftovers of the last update %s", ec ? "could not be removed" : "removed");
+}
+
+// --- Installation ---
+
+bool verifyPackageSignature(const std::string& package, const std::string& signature)
+{
+    const std::string& hex = updateSettings().publicKey;
+    unsigned char key[crypto_sign_PUBLICKEYBYTES];
+    size_t keyLength = 0;
+    if (sodium_init() < 0 || signature.size() != crypto_sign_BYTES ||
+        sodium_hex2bin(key, sizeof key, hex.c_str(), hex.size(), nullptr, &keyLength, nullptr) != 0 ||
+        keyLength != sizeof key)
+        return false;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                       reinterpret_cast<const unsigned char*>(package.data()), package.size(),
+                                       key) == 0;
+}
+
+static bool installVersion(const std::string& version)
+{
+    const UpdateSettings settings = updateSettings();
+    const fs::path folder = getUpdateFolder();
+    const std::string packageName = getPackageName(version);
+    const fs::path packageFile = folder / packageName;
+    const fs::path signatureFile = folder / (packageName + ".sig");
+    const fs::path unpacked = folder / "new";
+
+    const std::string base = settings.webAddress + "/" + settings.owner + "/" + settings.repository +
+                             "/releases/download/v" + version + "/" + packageName;
+    if (!downloadWithCurl(base, packageFile, settings.downloadSeconds, settings.maxPackageBytes) ||
+        !downloadWithCurl(base + ".sig", signatureFile, settings.checkSeconds, 4096))
+        return false;
+    const std::string package = readTextFile(packageFile);
+    if (!verifyPackageSignature(package, readTextFile(signatureFile))) {
+        launcherLog("Update: ERROR: the signature of %s does not match", packageName.c_str());
+        return false;
+    }
+    std::string reason;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(package.data()), package.size());
+    if (!unpackZip(bytes, unpacked, {kUpdateProgramNames[0], kUpdateProgramNames[1]}, reason)) {
+        launcherLog("Update: ERROR: the package could not be unpacked (%s)", reason.c_str());
+        return false;
+    }
+    const fs::path root = findPackageRoot(unpacked);
+    if (root.empty()) {
+        launcherLog("Update: ERROR: the package has no %s and %s", kUpdateProgramNames[0], kUpdateProgramNames[1]);
+        return false;
+    }
+    {
+        // The exit waits for the files from here on; a stop asked before
+        // leaves every file as it is.
+        std::lock_guard<std::mutex> lock(s_toolMutex);
+        if (s_stopping) return false;
+        s_installingFiles.exchange(true);
+    }
+    const bool ok = replaceProgramFiles(root, folder / "old");
+    s_installingFiles.exchange(false);
+    return ok;
+}
+
+void installUpdateThread(std::string version)
+{
+    const fs::path folder = getUpdateFolder();
+    const fs::path unpacked = folder / "new";
+    std::error_code ec;
+    fs::remove_all(unpacked, ec);
+    fs::create_directories(unpacked, ec);
+    launcherLog("Update: installing %s", version.c_str());
+    bool ok = false;
+    try {
+        ok = installVersion(version);
+    } catch (const std::exception& e) {
+        launcherLog("Update: ERROR: %s", e.what());
+        s_installingFiles.exchange(false);
+    }
+    const std::string packageName = getPackageName(version);
+    fs::remove(folder / packageName, ec);
+    fs::remove(folder / (packageName + ".sig"), ec);
+    fs::remove_all(unpacked, ec);
+    launcherLog("Update: %s", ok ? "done, the launcher must be opened again" : "failed, nothing was changed");
+    s_state.exchange(ok ? 6 : 7);
+}
+
+void startUpdateInstall()
+{
+    const int32_t state = s_state.load();
+    if (state != 3 && state != 7) return;
+    if (s_installThread.joinable()) s_installThread.join();   // the failed one has ended
+    if (s_checkThread.joinable()) s_checkThread.join();
+    s_state.exchange(5);
+    try {
+        s_installThread = std::thread(installUpdateThread, getLatestVersion());
+    } catch (const std::exception& e) {
+        launcherLog("Update: ERROR: %s", e.what());
+        s_state.exchange(7);
+    }
+}
+
+void waitForUpdateInstall()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_toolMutex);
+        s_stopping = true;
+        if (s_toolPid > 0) kill(s_toolPid, SIGTERM);
+    }
+    while (s_installingFiles.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (s_checkThread.joinable()) s_checkThread.join();
+    if (s_installThread.joinable()) s_installThread.join();
+    std::lock_guard<std::mutex> lock(s_toolMutex);
+    s_stopping = false;   // the tests run the updater again in one process
+}
+
+UpdaterThreads::~UpdaterThreads()
+{
+    waitForUpdateInstall();
+}
+
+void resetUpdaterForTests()
+{
+    waitForUpdateInstall();
+    s_state.exchange(0);
+    std::lock_guard<std::mutex> lock(s_versionMutex);
+    s_latestVersion.clear();
+}
+
+// --- Popup ---
+
+namespace {
+
+// Framed (primary) or secondary button; true when pressed.
+bool popupButton(const char* id, const char* label, bool framed, float width, float height, float scale,
+                 const LauncherFonts& fonts)
+{
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const bool pressed = ImGui::InvisibleButton(id, ImVec2(width, height));
+    const bool hovered = ImGui::IsItemHovered();
+    const ImVec2 max(min.x + width, min.y + height);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float rounding = 10.0f;
+    if (framed) {
+        draw->AddRectFilled(min, max, launcherTheme[hovered ? kThemeHighlight : 3], rounding);
+        draw->AddRect(min, max, launcherTheme[kThemeHighlight], rounding, 0, 1.2f * scale);
+    } else {
+        draw->AddRectFilled(min, max, launcherTheme[hovered ? 15 : 14], rounding);
+        draw->AddRect(min, max, launcherTheme[hovered ? kThemeHighlight : 3], rounding, 0, 1.2f);
+    }
+    ImGui::PushFont(fonts.semibold16, fonts.semibold16->LegacySize);
+    const ImVec2 text = ImGui::CalcTextSize(label);
+    draw->AddText(ImVec2(min.x + (width - text.x) * 0.5f, min.y + (height - text.y) * 0.5f),
+                  launcherTheme[framed ? 0 : 11], label);
+    ImGui::PopFont();
+    drawFocusFrame(min, max, rounding);
+    return pressed;
+}
+
+} // namespace
+
+void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    const float scale = metrics.scale;
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    const float width = std::min(io.DisplaySize.x * 0.94f, 480.0f * scale);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, io.DisplaySize.y * 0.94f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24.0f * scale, 20.0f * scale));
+    const bool open = ImGui::BeginPopupModal("##updatePopup", nullptr,
+                                             ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                                 ImGuiWindowFlags_AlwaysAutoResize |
+                                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+    ImGui::PopStyleVar();
+    if (!open) return;
+    const int32_t updateState = getUpdateState();
+    const std::string latest = getLatestVersion();
+    const bool back = backRequest[kBackUpdatePopup];
+    backRequest[kBackUpdatePopup] = false;
+
+    ImGui::PushFont(fonts.semibold20, fonts.semibold20->LegacySize);
+    ImGui::PushStyleColor(ImGuiCol_Text, launcherTheme[kThemeHighlight]);
+    ImGui::TextUnformatted(launcherText(26));
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    ImGui::Spacing();
+
+    char message[512];
+    // The rows are printf formats in every language.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    switch (updateState) {
+    case 2: snprintf(message, sizeof message, launcherText(28), getCurrentVersion()); break;
+    case 3: snprintf(message, sizeof message, launcherText(30), latest.c_str(), getCurrentVersion()); break;
+    case 4: snprintf(message, sizeof message, "%s", launcherText(29)); break;
+    case 5: snprintf(message, sizeof message, launcherText(33), latest.c_str()); break;
+    case 6: snprintf(message, sizeof message, launcherText(34), latest.c_str()); break;
+    case 7: snprintf(message, sizeof message, "%s", launcherText(35)); break;
+    default: snprintf(message, sizeof message, "%s", launcherText(27)); break;
+    }
+#pragma GCC diagnostic pop
+    const bool error = updateState == 4 || updateState == 7;
+    ImGui::PushStyleColor(ImGuiCol_Text, launcherTheme[error ? kThemeError : 11]);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(message);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::Spacing();
+    ImGui::Spacing();
+
+    const float height = (metrics.touch ? 44.0f : 40.0f) * scale;
+    const float inner = ImGui::GetContentRegionAvail().x;
+    if (updateState == 1 || updateState == 5) {
+        ImGui::Dummy(ImVec2(inner, height));   // no way out while it works
+    } else if (updateState == 3) {
+        const float half = (inner - 10.0f * scale) / 2.0f;
+        if (popupButton("##updateInstall", launcherText(31), true, half, height, scale, fonts)) startUpdateInstall();
+        ImGui::SameLine(0.0f, 10.0f * scale);
+        if (popupButton("##updateLater", launcherText(32), false, half, height, scale, fonts) || back)
+            ImGui::CloseCurrentPopup();
+    } else if (updateState == 6) {
+        if (popupButton("##updateAccept", launcherText(36), true, inner, height, scale, fonts) || back)
+            state.quitRequested = true;
+    } else {
+        if (popupButton("##updateClose", launcherText(37), false, inner, height, scale, fonts) || back)
+            ImGui::CloseCurrentPopup();
+    }
+    ImGui::Dummy(ImVec2(0.0f, 4.0f * scale));
+    ImGui::EndPopup();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The updater: at start a background check asks the release service for the
+// latest release; installing downloads its zip and signature with curl,
+// verifies the signature, unpacks the zip in process and replaces the
+// program files, rolling back on any failure, also after the process was cut
+// short (a journal in "Update"). The interface follows one atomic state.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct LauncherState;
+struct LauncherMetrics;
+struct LauncherFonts;
+
+// Settings of the build; the tests replace them before a check starts.
+struct UpdateSettings {
+    std::string apiAddress;    // the release service's REST address
+    std::string webAddress;    // where release files are downloaded
+    std::string owner;
+    std::string repository;
+    std::string publicKey;     // Ed25519, 64 hexadecimal digits
+    std::string curlProgram;   // never looked up on the search path
+    int32_t checkSeconds = 30;
+    int32_t downloadSeconds = 600;
+    int64_t maxAnswerBytes = 0;
+    int64_t maxPackageBytes = 0;
+};
+UpdateSettings& updateSettings();
+
+// Programs of a package: both must be at its root; they get mode 0755.
+extern const char* const kUpdateProgramNames[2];
+
+const char* getCurrentVersion();
+int32_t getUpdateState();   // 0..7, see updater.cpp
+std::string getLatestVersion();
+void removeUpdateLeftovers();
+void startUpdateCheck();
+void startUpdateInstall();
+// At exit: ends a running curl, waits for a replacement in progress and
+// joins the updater's threads.
+void waitForUpdateInstall();
+void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
+
+// Parts, open to the tests.
+void updateCheckThread();
+void installUpdateThread(std::string version);
+int32_t runSystemTool(const std::string& program, const std::vector<std::string>& arguments);
+bool downloadWithCurl(const std::string& address, const std::filesystem::path& target, int32_t seconds,
+                      int64_t maxBytes);
+std::string readTextFile(const std::filesystem::path& path);
+std::string findJsonString(const std::string& json, const std::string& key);
+std::vector<std::string> splitVersion(const std::string& version);
+int32_t compareVersionParts(const std::string& a, const std::string& b);
+int32_t compareVersions(const std::string& a, const std::string& b);
+std::string getPackageName(const std::string& version);
+std::filesystem::path getUpdateFolder();
+std::filesystem::path findPackageRoot(const std::filesystem::path& unpacked);
+bool replaceProgramFiles(const std::filesystem::path& packageRoot, const std::filesystem::path& oldFolder);
+bool verifyPackageSignature(const std::string& package, const std::string& signature);
+
+// Test seam: back to state 0 with no latest version (threads joined first).
+void resetUpdaterForTests();
+// Test seam: called after each file is replaced (the program tests end the
+// process there to show the journal's roll-back).
+extern void (*afterUpdateFileReplacedForTests)(const std::string& name);
