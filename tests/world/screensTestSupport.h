@@ -4,6 +4,7 @@
 // that fails the test instead of hanging when a screen never ends.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -20,9 +21,14 @@
 
 class ScreenTest : public WorldTest {
 protected:
+    std::filesystem::path workingFolder;
     void SetUp() override
     {
         WorldTest::SetUp();
+        // The screens save the options file in the working folder: each test
+        // its own, as ctest runs them side by side.
+        workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(data.path());
         screensLogOnly = false;
         allocateScreenBuffer();
         memset(uiLayer, 0, sizeof uiLayer);   // tests may share a process
@@ -35,6 +41,7 @@ protected:
     void TearDown() override
     {
         removeHeadless();
+        std::filesystem::current_path(workingFolder);
         WorldTest::TearDown();
     }
 
