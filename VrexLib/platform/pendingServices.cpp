@@ -63,11 +63,10 @@ int32_t runMainMenu()
     printf("[STANDIN] runMainMenu(): %d\n", choice);
     return choice;
 }
-int32_t loadGameMenu(bool inGame)
-{
-    printf("[STANDIN] loadGameMenu(%d): 0\n", inGame ? 1 : 0);
-    return 0;
-}
+
+// --- World: the screens' input latch ---
+// Set by a screen that acted on a key; cleared once every input is released.
+int32_t waitRelease = 0;
 
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
@@ -99,7 +98,6 @@ void drawSpriteSetFrame(int32_t, int32_t, int32_t, const SpriteSet&) {}
 // Services the main loop calls that their areas have not built yet.
 void advanceSpriteActorAnim() {}
 bool isMusicFinished() { return false; }
-void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
 
 // --- World: inventory ---

@@ -20,4 +20,8 @@ set(VREX_WORLD_SOURCES
   messages.cpp
   thirdGame.cpp
   objectFixes.cpp
+  saveFile.cpp
+  saveLoad.cpp
+  savePreview.cpp
+  saveSlots.cpp
 )
