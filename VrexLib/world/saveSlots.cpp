@@ -3,7 +3,6 @@
 // the game thread.
 #include "world/saveSlots.h"
 
-#include <SDL3/SDL_timer.h>
 #include <imgui.h>
 #include <sys/stat.h>
 
@@ -31,6 +30,7 @@
 #include "render/font.h"
 #include "render/frame.h"
 #include "world/gameTime.h"
+#include "world/mainLoop.h"
 #include "world/saveFile.h"
 #include "world/savePreview.h"
 #include "world/screenKit.h"
@@ -195,7 +195,7 @@ int32_t chooseSaveSlot(int32_t mode)
 
         drawFramedBox(160, 100, 280, 180);
         const int32_t rowX = gameId == 2 ? boxInnerRect.x1 + 2 : 28;
-        const uint64_t now = SDL_GetTicks();
+        const uint64_t now = screenMilliseconds();
         char label[64];
         for (int32_t j = 0; j < kSaveSlotCount; ++j) {
             const int32_t y = 30 + 16 * j;
@@ -260,7 +260,7 @@ int32_t chooseSaveSlot(int32_t mode)
                         const int32_t row = rowAt(m.gameX, m.gameY);
                         if (row >= 0 && row != selected) {
                             selected = row;
-                            s_selectionTime = SDL_GetTicks();
+                            s_selectionTime = screenMilliseconds();
                         }
                     }
                 }
@@ -281,7 +281,7 @@ int32_t chooseSaveSlot(int32_t mode)
             cancelled = true;
         } else if (JoyD == 1 || JoyD == 2) {
             selected = JoyD == 1 ? (selected + kSaveSlotCount - 1) % kSaveSlotCount : (selected + 1) % kSaveSlotCount;
-            s_selectionTime = SDL_GetTicks();
+            s_selectionTime = screenMilliseconds();
             waitRelease = 1;
         }
         osystem_submitPrimitives();
