@@ -13,6 +13,7 @@
 #include "data/languages.h"
 #include "fixtures/save.h"
 #include "fixtures/support.h"
+#include "render/services.h"
 #include "world/gameTime.h"
 #include "world/inventory.h"
 #include "world/mainLoop.h"
@@ -171,6 +172,17 @@ TEST_F(SaveTest, EveryLayoutEqualsTheKitsWriter)
         const fx::Bytes expected = fx::makeSave(spec);
         EXPECT_EQ(saved.size(), c.size);
         EXPECT_TRUE(saved == expected) << fx::hexDiff(expected, saved);
+        // The kit's reader gets the values back, and its writer the bytes.
+        const fx::SaveSpec back = fx::readSave(saved, spec);
+        EXPECT_EQ(back.worldObjCount, 3);
+        EXPECT_EQ(back.objects[2][27], c.game >= 2 ? 9 : 0);   // MARK: later layouts only
+        EXPECT_EQ(back.vars, spec.vars);
+        EXPECT_EQ(back.inventory[0][1], 2);
+        EXPECT_EQ(back.actors[3].zv[0], 4464);
+        EXPECT_EQ(back.actors[3].room, 1);
+        EXPECT_EQ(back.actors[3].yMove.start, 30000u);
+        EXPECT_EQ(back.time, 100000u);
+        EXPECT_TRUE(fx::makeSave(back) == saved);
         EXPECT_FALSE(fs::exists(data.path() / "SAVE1.png"));   // no snapshot: the old preview goes
         if (c.game == 3) {
             EXPECT_EQ(fx::readText(data.path() / "SAVE1.LNG"), languageFile);
@@ -307,6 +319,7 @@ TEST_F(SaveTest, LayoutRecognitionLines)
         {"second edition", 2, fx::SaveForm::secondGame, 0, 0, -1, "[MAIN] Save 3: original (GOG) layout\n"},
         {"second older", 2, fx::SaveForm::olderEngine, 0, 0, -1, "[MAIN] Save 3: older engine layout\n"},
         {"third edition", 3, fx::SaveForm::thirdGame, 0, 0, -1, "[MAIN] Save 3: original (GOG) layout\n"},
+        {"Vethra", 1, fx::SaveForm::olderEngine, 0, 0, -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,6 +467,26 @@ TEST_F(SaveTest, LanguageMarker)
     }
     gameId = 2;
     EXPECT_TRUE(checkSaveLanguage(2));
+}
+
+TEST_F(SaveTest, ASnapshotBecomesThePreview)
+{
+    startWith(2);
+    snapshotPixels.assign(640 * 400 * 4, 0);
+    for (size_t i = 0; i < snapshotPixels.size(); i += 4)
+        snapshotPixels[i] = 200;   // red
+    snapshotWidth = 640;
+    snapshotHeight = 400;
+    snapshotPixelsPrepared = true;
+    ASSERT_EQ(saveGameState(1), 1);
+    snapshotPixelsPrepared = false;
+    const fx::Bytes png = fx::readFile(data.path() / "SAVE1.png");
+    ASSERT_GE(png.size(), 33u);
+    EXPECT_EQ(be32At(png, 16), 320u);   // IHDR width, height
+    EXPECT_EQ(be32At(png, 20), 200u);
+    EXPECT_EQ(png[24], 8);   // bit depth
+    EXPECT_EQ(png[25], 2);   // RGB
+    EXPECT_FALSE(fs::exists(data.path() / "SAVE1.png.tmp"));
 }
 
 // --- Previews ---
