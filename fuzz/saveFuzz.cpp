@@ -87,12 +87,19 @@ void writeWorld(int32_t game)
     writeFile("ETAGE00.PAK", pakOf({rooms, cameras}));
 }
 
+std::string s_worldFolders[4];
+
+// One folder a game, written once: writing files costs more than a load.
 void setUp()
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vrexSaveFuzz" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    dataFolderPath = dir.string() + "/";
+    for (int32_t game = 0; game < 4; ++game) {
+        std::filesystem::create_directories(dir / std::to_string(game));
+        s_worldFolders[game] = (dir / std::to_string(game)).string() + "/";
+        dataFolderPath = s_worldFolders[game];
+        writeWorld(game);
+    }
     if (!getenv("VREX_FUZZ_LOG"))
         freopen("/dev/null", "w", stdout);
 }
@@ -135,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gameId = game;
         CVars.assign(static_cast<size_t>(gameInfoOf(game)->cvarSlots), 0);
         knownCVarTable = gameInfoOf(game)->cvarTable;
-        writeWorld(game);
+        dataFolderPath = s_worldFolders[game];
         loadWorldData();
         resetGameStateForNewGameOrLoad();
     }
