@@ -518,9 +518,9 @@ int32_t loadGameState(int32_t slot)
     }
     const bool readError = ferror(file) != 0;
     fclose(file);
-    if (tooLarge)
-        return refuse(slot, "the file is larger than 1 MiB") ? 1 : 0;
-    if (readError)
-        return refuse(slot, "the file cannot be read") ? 1 : 0;
+    if (tooLarge || readError) {
+        refuse(slot, tooLarge ? "the file is larger than 1 MiB" : "the file cannot be read");
+        return 0;
+    }
     return loadGameStateFromBytes(slot, bytes.data(), bytes.size());
 }

@@ -406,12 +406,20 @@ TEST_F(SaveTest, DamagedFilesAreRefusedAndChangeNothing)
         {"room", [](fx::SaveSpec& s) { s.room = 3; }, "its floor or room is not in the game's files"},
         {"camera", [](fx::SaveSpec& s) { s.camera = 9; }, "its camera is not one of the room's"},
         {"count", [](fx::SaveSpec& s) { s.worldObjCount = 401; }, "it holds more than 400 world objects"},
+        {"over 1 MiB", [](fx::SaveSpec&) {}, nullptr},   // a good save with bytes added
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fx::SaveSpec spec = fixtureOf(2);
         c.edit(spec);
-        data.write("SAVE6.KVD", fx::makeSave(spec));
+        fx::Bytes file = fx::makeSave(spec);
+        const char* line = c.line;
+        if (!line) {
+            // Over 1 MiB: the file is refused before it is parsed.
+            file.resize(kSaveMaxFileBytes + 1, 0);
+            line = "the file is larger than 1 MiB";
+        }
+        data.write("SAVE6.KVD", file);
         worldObj[1].x = 555;
         int32_t loaded = 0;
         std::string text;
@@ -421,7 +429,7 @@ TEST_F(SaveTest, DamagedFilesAreRefusedAndChangeNothing)
             text = log.text();
         }
         EXPECT_EQ(loaded, 0);
-        EXPECT_NE(text.find(std::string("[MAIN] Save 6: not loaded, ") + c.line), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("[MAIN] Save 6: not loaded, ") + line), std::string::npos) << text;
         EXPECT_EQ(worldObj[1].x, 555);
     }
 }
