@@ -12,6 +12,7 @@
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/languages.h"
+#include "fixtures/screens.h"
 #include "fixtures/support.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -19,6 +20,7 @@
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
 #include "world/saveFile.h"
+#include "world/savePreview.h"
 #include "world/saveSlots.h"
 
 namespace {
@@ -32,7 +34,7 @@ struct Frame {
 };
 std::vector<Frame> s_frames;
 size_t s_framePos = 0;
-std::vector<uint8_t> s_lastScreen;
+std::vector<uint8_t> s_lastScreen, s_lastUi;   // the labels are drawn into the UI layer
 uint64_t s_ms = 0;
 
 int32_t scriptedFrame()
@@ -56,8 +58,10 @@ int32_t scriptedFrame()
 // The last drawn screen (the waits after the screen see a cleared one).
 void keepScreen()
 {
-    if (std::any_of(screenBuffer, screenBuffer + kScreenBytes, [](uint8_t p) { return p != 0; }))
+    if (std::any_of(screenBuffer, screenBuffer + kScreenBytes, [](uint8_t p) { return p != 0; })) {
         s_lastScreen.assign(screenBuffer, screenBuffer + kScreenBytes);
+        s_lastUi.assign(uiLayer, uiLayer + kScreenBytes);
+    }
 }
 uint64_t scriptedMs() { return s_ms; }
 
@@ -234,6 +238,35 @@ TEST_F(SaveSlots, FileTimeInTheDigitFont)
     EXPECT_EQ(s_lastScreen[35 * 320 + x + 6], 15);
     EXPECT_EQ(s_lastScreen[38 * 320 + x + 6], 15);
     EXPECT_NE(s_lastScreen[38 * 320 + x + 4], 15);
+}
+
+// Loading: slot 0 empty, slot 1 with its time and a preview (selected),
+// slot 2 of another language; checked by eye once.
+TEST_F(SaveSlots, LoadScreenGolden)
+{
+    fx::Bytes font = fx::makeTestFont();
+    fx::installFont(font);
+    const fx::Bytes palette = fx::makeGamePalette();
+    for (int i = 0; i < 768; ++i)
+        currentPalette[i] = static_cast<uint8_t>(palette[static_cast<size_t>(i)] << 2);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const fs::path save = data.write("SAVE1.KVD", fx::bytes("x"));
+    ASSERT_EQ(system(("touch -d '2026-12-31 23:59:00' " + save.string()).c_str()), 0);
+    // A 2 x 2 preview: red, green / blue, white.
+    const uint8_t rgb[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    ASSERT_TRUE(writePng((data.path() / "SAVE1.png").c_str(), rgb, 2, 2));
+    data.write("SAVE2.KVD", fx::bytes("x"));
+    data.write("SAVE2.LNG", fx::bytes("FRANCAIS"));
+
+    waitRelease = 0;
+    s_ms = 100000;   // the selection's pop is over
+    s_lastScreen.clear();
+    run(0, std::vector<Frame>{dirFrame(2)} + idle(20) + std::vector<Frame>{keyFrame(27)});
+    ASSERT_EQ(s_lastScreen.size(), static_cast<size_t>(kScreenBytes));
+    const fx::Image screen = fx::expandScreen(s_lastScreen.data(), s_lastUi.data(), currentPalette);
+    const std::string golden = fx::checkScreenGolden(VREX_GOLDEN_DIR, "saveSlotsLoad", screen);
+    EXPECT_EQ(golden, "");
 }
 
 } // namespace
