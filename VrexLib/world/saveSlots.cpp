@@ -108,7 +108,7 @@ void drawSaveTime(int32_t x, int32_t y, const std::string& text, uint8_t colour)
                     const int32_t px = x + col, py = y + row;
                     // Safety: the highlight bar fills the UI layer too, and the UI layer
                     // covers the picture: a time only in screenBuffer would vanish under
-                    // it on the selected row (SaveSlots.LoadScreenGolden).
+                    // it on the selected row (SaveSlots.ScreenGoldens).
                     if (px >= 0 && px < 320 && py >= 0 && py < 200)
                         screenBuffer[py * 320 + px] = uiLayer[py * 320 + px] = colour;
                 }

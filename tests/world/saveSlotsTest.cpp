@@ -241,8 +241,8 @@ TEST_F(SaveSlots, FileTimeInTheDigitFont)
 }
 
 // Loading: slot 0 empty, slot 1 with its time and a preview (selected),
-// slot 2 of another language; checked by eye once.
-TEST_F(SaveSlots, LoadScreenGolden)
+// slot 2 of another language; then saving. Checked by eye once.
+TEST_F(SaveSlots, ScreenGoldens)
 {
     fx::Bytes font = fx::makeTestFont();
     fx::installFont(font);
@@ -264,9 +264,18 @@ TEST_F(SaveSlots, LoadScreenGolden)
     s_lastScreen.clear();
     run(0, std::vector<Frame>{dirFrame(2)} + idle(20) + std::vector<Frame>{keyFrame(27)});
     ASSERT_EQ(s_lastScreen.size(), static_cast<size_t>(kScreenBytes));
-    const fx::Image screen = fx::expandScreen(s_lastScreen.data(), s_lastUi.data(), currentPalette);
-    const std::string golden = fx::checkScreenGolden(VREX_GOLDEN_DIR, "saveSlotsLoad", screen);
-    EXPECT_EQ(golden, "");
+    fx::Image screen = fx::expandScreen(s_lastScreen.data(), s_lastUi.data(), currentPalette);
+    EXPECT_EQ(fx::checkScreenGolden(VREX_GOLDEN_DIR, "saveSlotsLoad", screen), "");
+
+    // Saving, slot 0 selected: "No Preview"; slot 2's other language shows as
+    // a plain slot with its time.
+    ASSERT_EQ(system(("touch -d '2026-01-02 03:04:00' " + (data.path() / "SAVE2.KVD").string()).c_str()), 0);
+    waitRelease = 0;
+    s_lastScreen.clear();
+    run(1, idle(20) + std::vector<Frame>{keyFrame(27)});
+    ASSERT_EQ(s_lastScreen.size(), static_cast<size_t>(kScreenBytes));
+    screen = fx::expandScreen(s_lastScreen.data(), s_lastUi.data(), currentPalette);
+    EXPECT_EQ(fx::checkScreenGolden(VREX_GOLDEN_DIR, "saveSlotsSave", screen), "");
 }
 
 } // namespace
