@@ -1,4 +1,6 @@
-// Save loader over any bytes. Input: u8 game (mod 4), then the save file.
+// Save loader over any bytes. Input: u8 game (mod 4; bit 2 set: parse and
+// check only, without the commit, whose world reload dominates the time),
+// then the save file.
 // A private folder holds the smallest world the loader commits into (three
 // objects, 40 bytes of variables, floor 0 with one room seen by one camera).
 // A refused file must leave the running game exactly as it was.
@@ -147,7 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         resetGameStateForNewGameOrLoad();
     }
     const std::vector<uint8_t> before = digest();
-    if (loadGameStateFromBytes(1, data + 1, size - 1) == 0 && digest() != before)
+    if (data[0] & 4) {
+        checkSaveBytes(1, data + 1, size - 1);
+        if (digest() != before)
+            abort();   // checking changed the running game
+    } else if (loadGameStateFromBytes(1, data + 1, size - 1) == 0 && digest() != before) {
         abort();   // a refused file changed the running game
+    }
     return 0;
 }

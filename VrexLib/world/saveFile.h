@@ -75,6 +75,9 @@ int32_t loadGameState(int32_t slot);
 // Validates and loads bytes of a save as if read from the slot; the loader's
 // body, open to the fuzz target and tests.
 int32_t loadGameStateFromBytes(int32_t slot, const uint8_t* data, size_t size);
+// Only the recognition, parse and checks of loadGameStateFromBytes: true when
+// the bytes would load. Changes nothing but currentSaveLayout on success.
+bool checkSaveBytes(int32_t slot, const uint8_t* data, size_t size);
 
 // The slot screens: 0 when the player leaves, else the save's or load's result.
 int32_t saveGameMenu();

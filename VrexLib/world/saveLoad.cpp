@@ -498,6 +498,16 @@ int32_t loadGameStateFromBytes(int32_t slot, const uint8_t* data, size_t size)
     return 1;
 }
 
+bool checkSaveBytes(int32_t slot, const uint8_t* data, size_t size)
+{
+    StagedSave staged;
+    const SaveLayout before = currentSaveLayout;
+    const bool good = parseSave(slot, data, size, staged) && checkSave(slot, staged);
+    if (!good)
+        currentSaveLayout = before;
+    return good;
+}
+
 int32_t loadGameState(int32_t slot)
 {
     resetRumbleState();
