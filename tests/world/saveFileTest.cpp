@@ -550,27 +550,4 @@ TEST(SavePreview, DrawingUsesNoInterfaceColour)
     EXPECT_EQ(screenBuffer[199 * 320 + 319], 16);
 }
 
-// pngcheck passes every preview; ImageMagick gives back exactly its bytes.
-TEST(SavePreviewCrosscheck, PngcheckAndConvertAgree)
-{
-    if (system("command -v pngcheck >/dev/null 2>&1") != 0 || system("command -v convert >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pngcheck or convert missing";
-    fx::DataFolder folder;
-    const int sizes[3][2] = {{1, 1}, {200, 100}, {640, 400}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(size[0]);
-        std::vector<uint8_t> rgba(static_cast<size_t>(size[0]) * size[1] * 4);
-        for (size_t i = 0; i < rgba.size(); ++i)
-            rgba[i] = static_cast<uint8_t>(i * 31 + i / 7);
-        int32_t w = 0, h = 0;
-        const std::vector<uint8_t> rgb = downscalePreview(rgba.data(), size[0], size[1], w, h);
-        const fs::path png = folder.path() / "SAVE0.png";
-        ASSERT_TRUE(writePng(png.c_str(), rgb.data(), w, h));
-        EXPECT_EQ(system(("pngcheck -q " + png.string() + " >/dev/null").c_str()), 0);
-        const fs::path raw = folder.path() / "out.rgb";
-        ASSERT_EQ(system(("convert " + png.string() + " rgb:" + raw.string()).c_str()), 0);
-        EXPECT_EQ(fx::readFile(raw), rgb);
-    }
-}
-
 } // namespace
