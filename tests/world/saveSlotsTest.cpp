@@ -14,6 +14,11 @@
 #include "data/languages.h"
 #include "fixtures/screens.h"
 #include "fixtures/support.h"
+#include "fixtures/world.h"
+#include "data/gameFile.h"
+#include "world/floor.h"
+#include "world/room.h"
+#include "world/world.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "render/font.h"
@@ -238,6 +243,44 @@ TEST_F(SaveSlots, FileTimeInTheDigitFont)
     EXPECT_EQ(s_lastScreen[35 * 320 + x + 6], 15);
     EXPECT_EQ(s_lastScreen[38 * 320 + x + 6], 15);
     EXPECT_NE(s_lastScreen[38 * 320 + x + 4], 15);
+}
+
+TEST_F(SaveSlots, MenusSaveAndLoadTheChosenSlot)
+{
+    fx::writeSmallWorld(data, 3);
+    dataFolderPath = data.str() + "/";
+    CVars.assign(static_cast<size_t>(gameInfoOf(3)->cvarSlots), 0);
+    knownCVarTable = gameInfoOf(3)->cvarTable;
+    loadWorldData();
+    resetGameStateForNewGameOrLoad();
+    loadFloor(0);
+    ChangeSalle(0);
+    currentCamera = 0;
+    worldObj[0].x = 1234;
+
+    std::vector<Frame> toThree = idle(16);
+    for (int i = 0; i < 3; ++i)
+        toThree = toThree + std::vector<Frame>{dirFrame(2)} + idle(1);
+    s_frames = toThree + std::vector<Frame>{keyFrame(28)};
+    s_framePos = 0;
+    waitRelease = 0;
+    EXPECT_EQ(saveGameMenu(), 1);
+    EXPECT_TRUE(fs::exists(data.path() / "SAVE3.KVD"));
+
+    worldObj[0].x = 1;
+    s_frames = toThree + std::vector<Frame>{keyFrame(28)};
+    s_framePos = 0;
+    waitRelease = 0;
+    EXPECT_EQ(loadGameMenu(true), 1);
+    EXPECT_EQ(worldObj[0].x, 1234);
+
+    s_frames = {keyFrame(27)};
+    s_framePos = 0;
+    waitRelease = 0;
+    EXPECT_EQ(saveGameMenu(), 0);
+    s_framePos = 0;
+    EXPECT_EQ(loadGameMenu(true), 0);
+    dataFolderPath.clear();
 }
 
 // Loading: slot 0 empty, slot 1 with its time and a preview (selected),
