@@ -477,6 +477,29 @@ TEST_F(SaveTest, LanguageMarker)
     EXPECT_TRUE(checkSaveLanguage(2));
 }
 
+TEST_F(SaveTest, NoEffectActorNorHiddenHorseIsSaved)
+{
+    startWith(0);
+    actorTable[5].worldObjIndex = -2;   // an effect without memory block (FRAME 0)
+    actorTable[4].worldObjIndex = 1;
+    actorTable[4].BODY = -1;            // the horse's body is hidden
+    hiddenHorseSlot = 4;
+    hiddenHorseBody = 7;
+    ASSERT_EQ(saveGameState(1), 1);
+    EXPECT_EQ(actorTable[5].worldObjIndex, -1);
+    EXPECT_EQ(actorTable[4].BODY, 7);
+    const fx::SaveSpec back = fx::readSave(fx::readFile(data.path() / "SAVE1.KVD"), fixtureOf(0));
+    EXPECT_EQ(back.actors[4].head[1], 7);
+    EXPECT_EQ(back.actors[5].head[0], -1);
+
+    // A load goes through the new game's reset: no hidden horse is left over.
+    hiddenHorseSlot = 4;
+    hiddenHorseBody = 9;
+    ASSERT_EQ(loadGameState(1), 1);
+    EXPECT_EQ(hiddenHorseSlot, -1);
+    EXPECT_EQ(actorTable[4].BODY, 7);
+}
+
 TEST_F(SaveTest, ASnapshotBecomesThePreview)
 {
     startWith(2);
