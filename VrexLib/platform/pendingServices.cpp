@@ -40,18 +40,6 @@
 // --- Frame renderer: batches, glass, snapshot ---
 bool inMainLoop = false;
 
-// --- World: title, menus and loading saves ---
-int32_t loadGameMenu(bool inGame)
-{
-    printf("[STANDIN] loadGameMenu(%d): 0\n", inGame ? 1 : 0);
-    return 0;
-}
-int32_t saveGameMenu()
-{
-    printf("[STANDIN] saveGameMenu(): 0\n");
-    return 0;
-}
-
 // --- Audio: music requests ---
 void stopMusic() { currentMusic = -1; }
 int16_t currentMusic = -1;
@@ -63,7 +51,6 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 // --- World: main loop ---
 // Services the main loop calls that their areas have not built yet.
 bool isMusicFinished() { return false; }
-void clearSaveExtraData() {}
 
 // --- Life scripts: native registry ---
 void initNativeLifeScripts() {}

@@ -25,4 +25,8 @@ set(VREX_WORLD_SOURCES
   menus.cpp
   systemMenu.cpp
   bookReader.cpp
+  saveFile.cpp
+  saveLoad.cpp
+  savePreview.cpp
+  saveSlots.cpp
 )
