@@ -76,7 +76,9 @@ TEST_F(SystemMenu, RowsWrapAndEachItemDoesItsPart)
         {"up on continue is quit", 0, kUp + "1 28\n1\n", 1, "[CFG] Settings saved"},
         {"down on quit is continue", 0, kUp + kDown + "1 28\n1\n", 0, "[CFG] Settings saved"},
         {"cancel closes", 0, "1 27\n1\n", 0, "[CFG] Settings saved"},
-        {"save", 0, kDown + "1 28\n1\n1 27\n1\n", 0, "[STANDIN] saveGameMenu(): 0"},
+        // The slot screen takes no key for its first 15 frames; cancel leaves it.
+        {"save", 0, kDown + "1 28\n1\n" + times("1\n", 20) + "1 27\n1\n" + times("1\n", 20) + "1 27\n1\n", 0,
+         "[CFG] Settings saved"},
         {"third game: up on continue is quit, of eight rows", 3, kUp + "1 28\n1\n", 1, "[CFG] Settings saved"},
         {"third game: options open the difficulty menu", 3, times(kDown, 3) + "1 28\n1\n1 27\n1\n1 27\n1\n", 0,
          "[MENU] Difficulty: life"},
