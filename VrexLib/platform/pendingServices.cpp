@@ -144,5 +144,3 @@ void playSequence(int32_t sequence, int32_t fade, int32_t repeat)
 }
 void playEnding() { printf("[STANDIN] playEnding()\n"); }
 
-// --- Life scripts: native registry ---
-void initNativeLifeScripts() {}

@@ -1,0 +1,3 @@
+set(VREX_NATIVELIFESCRIPTS_SOURCES
+  nativeLifeScripts_generated.cpp
+)
