@@ -9,6 +9,7 @@
 #include "data/pak.h"
 #include "life/lifeDump.h"
 #include "life/lifeOpcodes.h"
+#include "life/nativeGenerator.h"
 #include "platform/config.h"
 
 std::map<int, NativeLifeScript> nativeLifeScripts;
@@ -88,12 +89,29 @@ void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn)
         nativeLifeScripts[lifeNum] = fn;
 }
 
+std::string nativeLifeReferenceText(int lifeNum)
+{
+    std::string text = decompileLifeToString(lifeNum);
+    const size_t start = text.find("[LIFE]");
+    if (text.size() > 5 && start != std::string::npos) {
+        text.erase(0, start);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+            text.pop_back();
+    }
+    return text;
+}
+
 int validateNativeLifeScripts(const NativeLifeReference* references, size_t count, const char* name)
 {
-    std::map<int, const char*> blocks;   // a later block of the same number wins
-    for (size_t i = 0; references && i < count; ++i)
-        if (references[i].block)
-            blocks[references[i].lifeNum] = references[i].block;
+    std::map<int, std::string> blocks;   // a later block of the same number wins
+    for (size_t i = 0; references && i < count; ++i) {
+        if (!references[i].lines)
+            continue;
+        std::string& block = blocks[references[i].lifeNum];
+        block.clear();
+        for (const char* const* line = references[i].lines; *line; ++line)
+            block += *line;
+    }
 
     std::vector<int> disabled;
     int verified = 0;
@@ -104,14 +122,7 @@ int validateNativeLifeScripts(const NativeLifeReference* references, size_t coun
             disabled.push_back(lifeNum);
             continue;
         }
-        std::string text = decompileLifeToString(lifeNum);
-        const size_t start = text.find("[LIFE]");
-        if (text.size() > 5 && start != std::string::npos) {
-            text.erase(0, start);
-            if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
-                text.pop_back();
-        }
-        if (text != block->second) {
+        if (nativeLifeReferenceText(lifeNum) != block->second) {
             printf("[LIFE] Life %d: bytecode differs from dump, disabling native script\n", lifeNum);
             disabled.push_back(lifeNum);
         } else {
@@ -148,4 +159,6 @@ void initNativeLifeScripts()
     }
     if (gameConfig.dumpLifeScripts)
         dumpLifeScripts();
+    if (gameConfig.generateNativeLifeScripts)
+        generateNativeLifeScripts();
 }

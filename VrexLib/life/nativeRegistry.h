@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 
 using NativeLifeScript = void (*)(int lifeNum, bool callFoundLife);
 
@@ -13,10 +14,11 @@ using NativeLifeScript = void (*)(int lifeNum, bool callFoundLife);
 extern std::map<int, NativeLifeScript> nativeLifeScripts;
 
 // The dump block of one entry as the generation run listed it: from the
-// "[LIFE] ========== LIFE SCRIPT" line through the end banner's line end.
+// "[LIFE] ========== LIFE SCRIPT" line through the end banner's line end,
+// one string a line (null after the last), so no literal grows too long.
 struct NativeLifeReference {
     int lifeNum;
-    const char* block;
+    const char* const* lines;
 };
 
 // What the generated source provides: its registration and the reference
@@ -47,6 +49,8 @@ void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn);
 
 // Drops every registered script whose listing differs from its reference
 // block or has none; logs each and the summary. Returns the verified count.
+// The listing of the loaded entry lifeNum in the form of a reference block.
+std::string nativeLifeReferenceText(int lifeNum);
 int validateNativeLifeScripts(const NativeLifeReference* references, size_t count, const char* name);
 
 // The generated source (VrexLib/nativeLifeScripts).

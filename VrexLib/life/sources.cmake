@@ -9,4 +9,5 @@ set(VREX_LIFE_SOURCES
   nativeRegistry.cpp
   lifeExprText.cpp
   lifeDump.cpp
+  nativeGenerator.cpp
 )

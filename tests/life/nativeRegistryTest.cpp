@@ -102,6 +102,25 @@ std::string blockOf(int lifeNum)
     return text;
 }
 
+// A block as its lines, the way the generated source holds it.
+struct Lines {
+    explicit Lines(const std::string& block)
+    {
+        size_t start = 0;
+        while (start < block.size()) {
+            const size_t end = block.find('\n', start);
+            texts.push_back(block.substr(start, end - start + 1));
+            start = end + 1;
+        }
+        for (const std::string& t : texts)
+            pointers.push_back(t.c_str());
+        pointers.push_back(nullptr);
+    }
+    const char* const* get() const { return pointers.data(); }
+    std::vector<std::string> texts;
+    std::vector<const char*> pointers;
+};
+
 const char* const kScripts = ".entry 3; END; .entry 12; IF_EGAL v1, #2, A; MESSAGE 4; A: END; .entry 20; ANIM_ONCE 1, 2";
 
 NativeLifeReference s_refs[3];
@@ -120,8 +139,9 @@ TEST(NativeRegistry, ValidatesAgainstTheBuiltInReference)
     s_blocks[1] = blockOf(12);
     EXPECT_EQ(s_blocks[1].substr(0, 45), "[LIFE] ========== LIFE SCRIPT 12 (size: 18 by");
     EXPECT_EQ(s_blocks[1].substr(s_blocks[1].size() - 12), " ==========\n");
-    s_refs[0] = {3, s_blocks[0].c_str()};
-    s_refs[1] = {12, s_blocks[1].c_str()};
+    const Lines three(s_blocks[0]), twelve(s_blocks[1]);
+    s_refs[0] = {3, three.get()};
+    s_refs[1] = {12, twelve.get()};
     gameConfig.enableNativeLifeScripts = true;
 
     {   // A matching reference verifies every registered script.
@@ -136,7 +156,8 @@ TEST(NativeRegistry, ValidatesAgainstTheBuiltInReference)
     {   // One changed character disables that life only.
         std::string changed = s_blocks[1];
         changed[changed.find("MESSAGE(4)") + 8] = '5';
-        NativeLifeReference refs[2] = {{3, s_blocks[0].c_str()}, {12, changed.c_str()}};
+        const Lines changedLines(changed);
+        NativeLifeReference refs[2] = {{3, three.get()}, {12, changedLines.get()}};
         nativeLifeScriptSet = {"refs", registerTwo, refs, 2};
         fx::LogCapture log;
         initNativeLifeScripts();
