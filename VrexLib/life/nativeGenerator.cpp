@@ -1,5 +1,6 @@
 #include "life/nativeGenerator.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <vector>
 
@@ -292,6 +293,8 @@ void writeStatement(const Instruction& in, int32_t game, std::string& out)
             voice.text = "-1";   // no voice word in the later games
             ops.push_back(voice);
         }
+        if (op == LIFE_PUT && ops.size() == 9)
+            std::rotate(ops.begin(), ops.begin() + 1, ops.end());   // the routine takes the object last
         if (op == LIFE_REP_SAMPLE && ops.size() == 2)
             ops.pop_back();   // the frequency word is not passed
         if (!helper || ops.size() != args) {

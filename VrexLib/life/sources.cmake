@@ -10,4 +10,5 @@ set(VREX_LIFE_SOURCES
   lifeExprText.cpp
   lifeDump.cpp
   nativeGenerator.cpp
+  nativeHelpers.cpp
 )

@@ -71,6 +71,8 @@ TEST(NativeGenerator, Statements)
         {"CASE 4, A; A: INC 2; DEC 3; ADD 1, #2; SUB 1, RANDOM(3)", 0,
          "    if (switchVal != 4) goto L_0006;\nL_0006:\n    vars[2]++;\n    vars[3]--;\n"
          "    vars[1] += 2;\n    vars[1] -= life_GetRANDOM(3);\n"},
+        // The routine takes the object last; the bytecode gives it first.
+        {"PUT 1, 2, 3, 4, 5, 6, 7, 8, 9", 0, "    life_Put(2, 3, 4, 5, 6, 7, 8, 9, 1);\n"},
         {"C_VAR 2, obj4.ANIM", 0, "    CVars[2] = life_ObjGetField(4, 0x05);\n"},
         {"READ 1, 2, 3", 0, "    life_Read(1, 2, 3);\n"},
         {"READ 1, 2", 1, "    life_Read(1, 2, -1);\n"},
