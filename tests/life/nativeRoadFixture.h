@@ -20,4 +20,9 @@ inline const char* const kNativeRoadScripts =
     ".entry 4\n"
     "GOTO Z4; VAR 9, #2; Z4:\n"
     ".entry 5\n"
-    "SWITCH v1; MULTI_CASE 0, M5; VAR 2, #1; M5: RETURN; .raw 0\n";
+    "SWITCH v1; MULTI_CASE 0, M5; VAR 2, #1; M5: RETURN; .raw 0\n"
+    // Where the roads differ on purpose.
+    ".entry 6\n"
+    "GAME_OVER; VAR 2, #5; END\n"
+    ".entry 7\n"
+    "@2 START_CHRONO; END\n";
