@@ -265,16 +265,30 @@ void decompileLifeBytes(int32_t lifeNum, const uint8_t* data, size_t size, int32
     printLifeDump("[LIFE] ========== END LIFE SCRIPT %d (%d instructions) ==========\n\n", lifeNum, count);
 }
 
+const uint8_t* fetchLifeEntry(int32_t lifeNum, size_t& size)
+{
+    size = 0;
+    const char* data = lifeHqrCache ? lifeHqrCache->get(lifeNum) : nullptr;
+    if (!data)
+        return nullptr;
+    for (uint16_t i = 0; i < lifeHqrCache->slotsUsed; ++i) {
+        if (lifeHqrCache->slots[i].data == data) {
+            size = lifeHqrCache->slots[i].size;
+            break;
+        }
+    }
+    return reinterpret_cast<const uint8_t*>(data);
+}
+
 void decompileLife(int32_t lifeNum)
 {
-    const char* data = lifeHqrCache ? lifeHqrCache->get(lifeNum) : nullptr;
+    size_t size = 0;
+    const uint8_t* data = fetchLifeEntry(lifeNum, size);
     if (!data) {
         printLifeDump("[LIFE] Life script %d not found in LISTLIFE\n", lifeNum);
         return;
     }
-    const int32_t size = getPakSize("LISTLIFE", lifeNum);
-    decompileLifeBytes(lifeNum, reinterpret_cast<const uint8_t*>(data), size > 0 ? static_cast<size_t>(size) : 0,
-                       gameId);
+    decompileLifeBytes(lifeNum, data, size, gameId);
 }
 
 std::string decompileLifeToString(int32_t lifeNum)

@@ -22,6 +22,9 @@ const char* getDecompilerOpcodeName(int32_t canonical);
 // The block of one entry through printLifeDump; the bytes are read with the
 // operand layouts of game `game`.
 void decompileLifeBytes(int32_t lifeNum, const uint8_t* data, size_t size, int32_t game);
+// Entry lifeNum from lifeHqrCache and its size, null when the cache does not
+// hand it out. The size is the cache slot's, so no archive is opened again.
+const uint8_t* fetchLifeEntry(int32_t lifeNum, size_t& size);
 // The block of LISTLIFE entry lifeNum of the loaded game.
 void decompileLife(int32_t lifeNum);
 std::string decompileLifeToString(int32_t lifeNum);

@@ -422,13 +422,12 @@ std::vector<std::pair<int, std::string>> references;
 
 void generateNativeLifeScript(int lifeNum)
 {
-    const char* data = lifeHqrCache ? lifeHqrCache->get(lifeNum) : nullptr;
-    const int32_t size = getPakSize("LISTLIFE", lifeNum);
-    if (!data || size <= 0)
+    size_t size = 0;
+    const uint8_t* data = fetchLifeEntry(lifeNum, size);
+    if (!data || size == 0)
         return;
     bool ok = false;
-    const std::string text =
-        generateNativeLifeFunction(lifeNum, reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size), gameId, ok);
+    const std::string text = generateNativeLifeFunction(lifeNum, data, size, gameId, ok);
     if (nativeSourceFile)
         fputs(text.c_str(), nativeSourceFile);   // whole: no line is cut
     generatedLives.push_back(lifeNum);

@@ -74,13 +74,11 @@ bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game)
 
 bool isLifeScriptSafeForNative(int lifeNum)
 {
-    const char* data = lifeHqrCache ? lifeHqrCache->get(lifeNum) : nullptr;
-    if (!data)
+    size_t size = 0;
+    const uint8_t* data = fetchLifeEntry(lifeNum, size);
+    if (!data || size == 0)
         return false;
-    const int32_t size = getPakSize("LISTLIFE", lifeNum);
-    if (size <= 0)
-        return false;
-    return isLifeBytecodeSafeForNative(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size), gameId);
+    return isLifeBytecodeSafeForNative(data, size, gameId);
 }
 
 void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn)
