@@ -194,3 +194,26 @@ TEST(NativeGenerator, RunWritesSourceAndReference)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NativeGenerator, LongLinesAreWrittenWhole)
+{
+    // MULTI_CASE with 1,000 values: one line of about 17,000 characters.
+    std::vector<int> words = {29, 1000};
+    for (int i = 0; i < 1000; ++i)
+        words.push_back(i);
+    words.push_back(0);
+    words.push_back(12);
+    fx::Bytes bytes;
+    for (int w : words) {
+        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
+    }
+    bool ok = false;
+    const std::string text = generateNativeLifeFunction(7, bytes.data(), bytes.size(), 0, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(text.find("switchVal != 998 && switchVal != 999) goto L_07D6;\nL_07D6:\n    return;\n"), std::string::npos);
+}
+
+} // namespace
