@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fixtures/lifeAsm.h"
+#include "fixtures/folders.h"
 #include "fixtures/support.h"
 
 namespace {
@@ -25,6 +26,24 @@ TEST(LifeGen, WritesSourcesAndDumpFromAnArchive)
               std::string::npos);
     EXPECT_NE(fx::readText(data.path() / "log.txt").find("[LIFE] Generated 2 native life scripts to " + out),
               std::string::npos);
+}
+
+TEST(LifeGen, FindsTheGameInADataFolderOrItsCdImage)
+{
+    const fx::GameLayout game{0, false, {{"LISTLIFE.PAK", fx::makeLifePak(".entry 0; MESSAGE 3; END")}}};
+    fx::DataFolder data;
+    const std::filesystem::path plain = fx::makePlainCopy(data.path() / "plain", game);
+    const std::filesystem::path image = fx::makeImageFolder(data.path() / "image", game);
+    for (const std::filesystem::path& folder : {plain, image}) {
+        const std::string out = data.str() + "/out";
+        std::filesystem::remove_all(out);
+        const int status = fx::runProgram({LIFEGEN_PATH, "--data", folder.string(), "--out", out}, data.str(),
+                                          data.str() + "/log.txt");
+        EXPECT_EQ(status, 0) << fx::readText(data.path() / "log.txt");
+        EXPECT_NE(fx::readText(data.path() / "out/nativeLifeScripts_generated.cpp").find("    life_Message(3);\n"),
+                  std::string::npos)
+            << folder;
+    }
 }
 
 TEST(LifeGen, RefusesWhatItCannotRead)
