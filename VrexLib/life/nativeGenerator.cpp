@@ -221,7 +221,7 @@ std::string joined(const std::vector<Operand>& ops, size_t count)
 }
 
 // Writes the statement of one instruction into out.
-void writeStatement(const Instruction& in, int32_t game, std::string& out)
+void writeStatement(const Instruction& in, std::string& out)
 {
     static const char* const kNegated[6] = {"!=", "==", "<", "<=", ">", ">="};
     std::vector<Operand> ops = in.ops;
@@ -320,7 +320,6 @@ void writeStatement(const Instruction& in, int32_t game, std::string& out)
             }
         }
     }
-    (void)game;
     out += close;
 }
 
@@ -378,7 +377,7 @@ std::string generateNativeLifeFunction(int lifeNum, const uint8_t* data, size_t 
         }
         Instruction in;
         readInstruction(c, game, in);
-        writeStatement(in, game, out);
+        writeStatement(in, out);
         if (++count > 10000)
             break;
     }
