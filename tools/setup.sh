@@ -30,6 +30,7 @@ PACKAGES=(
   strace
   librsvg2-bin
   libsodium-dev curl zip openssl python3
+  g++-12
 )
 
 missing=()

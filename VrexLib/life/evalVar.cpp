@@ -305,9 +305,10 @@ int32_t evalVar(const char*)
         case FIELD_CVAR: value = readLifeCVar(readParam()); break;
         case FIELD_STAGE: value = self->STAGE; break;
         case FIELD_THROWN: {
-            // Quirk: the first game gives the flag bit itself (0x1000), not 1.
+            // 0 or 1, as the native scripts give it (the bit itself, 0x1000,
+            // would make the two roads disagree).
             const WorldObj* obj = paramObject(readParam(), "THROWN");
-            value = obj ? (obj->foundFlags & 0x1000) : 0;
+            value = obj && (obj->foundFlags & 0x1000) ? 1 : 0;
             break;
         }
         default:

@@ -7,4 +7,8 @@ set(VREX_LIFE_SOURCES
   lifeObjectOps.cpp
   lifeRoutines.cpp
   nativeRegistry.cpp
+  lifeExprText.cpp
+  lifeDump.cpp
+  nativeGenerator.cpp
+  nativeHelpers.cpp
 )

@@ -52,5 +52,3 @@ int32_t musicControl(int32_t, int32_t) { return -1; }
 // Services the main loop calls that their areas have not built yet.
 bool isMusicFinished() { return false; }
 
-// --- Life scripts: native registry ---
-void initNativeLifeScripts() {}

@@ -87,7 +87,7 @@ TEST(EvalVar, OperandsPerGame)
         {"FOUND nests an operand", 0, "FOUND(#4)", 1, 3, nullptr},
         {"FOUND of a variable", 0, "FOUND(v12)", 0, 3, "[EVAL] FOUND: object -321 out of range"},
         {"OBJ_FOUND takes 0x4000 too", 0, "OBJ_FOUND(5)", 1, 2, nullptr},
-        {"THROWN first game gives the bit", 0, "THROWN(5)", 0x1000, 2, nullptr},
+        {"THROWN first game gives 1", 0, "THROWN(5)", 1, 2, nullptr},
         {"THROWN later game gives 1", 1, "THROWN(5)", 1, 2, nullptr},
         {"KEYBOARD right before up", 0, "KEYBOARD", 8, 1, nullptr},
         {"BUTTON as a signed byte", 0, "BUTTON", -1, 1, nullptr},

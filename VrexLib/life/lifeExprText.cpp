@@ -1,0 +1,139 @@
+#include "life/lifeExprText.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string number(int v)
+{
+    return std::to_string(v);
+}
+
+// Fields printed without the object, even when the operand names one.
+bool isGlobalField(int32_t field)
+{
+    switch (field) {
+    case FIELD_FOUND: case FIELD_ACTION: case FIELD_KEYBOARD: case FIELD_BUTTON: case FIELD_IN_HAND:
+    case FIELD_CAMERA: case FIELD_RANDOM: case FIELD_OBJ_FOUND: case FIELD_TEST_ZV_END_ANIM:
+    case FIELD_CURRENT_MUSIC: case FIELD_CVAR: case FIELD_THROWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Fields whose object form opens a target scope around the getter.
+bool isScopedField(int32_t field)
+{
+    return field == FIELD_DIST || field == FIELD_POSREL || field == FIELD_TEST_ZV_END_ANIM;
+}
+
+// The parameter words of a field, as decimal texts joined by ", ".
+std::string readParams(LifeCursor& c, LifeFieldParams params)
+{
+    const int count = params == LifeFieldParams::oneWord ? 1 : params == LifeFieldParams::twoWords ? 2 : 0;
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ", ";
+        out += number(readLifeCursorWord(c));
+    }
+    return out;
+}
+
+struct Operand {
+    bool done = false;     // constant or variable: text is final
+    std::string text;
+    bool hasObject = false;
+    int object = 0;
+    int32_t field = 0;
+    const char* name = nullptr;   // first game's name, null when unknown
+    LifeFieldParams params = LifeFieldParams::none;
+};
+
+// Reads the head of an operand: the constant or variable whole, or the field
+// selector and its object word (parameters still to come).
+Operand readHead(LifeCursor& c, int32_t game)
+{
+    Operand op;
+    const int16_t w = readLifeCursorWord(c);
+    if (w == -1 || w == 0) {
+        const int v = readLifeCursorWord(c);
+        op.done = true;
+        op.text = w == -1 ? number(v) : "vars[" + number(v) + "]";
+        return op;
+    }
+    op.field = w & 0x7FFF;
+    if (w & 0x8000) {
+        op.hasObject = true;
+        op.object = readLifeCursorWord(c);
+    }
+    op.params = lifeFieldParams(game, op.field);
+    op.name = op.field <= FIELD_THROWN ? getLifeFieldName(0, op.field) : nullptr;
+    return op;
+}
+
+std::string decompile(LifeCursor& c, int32_t game, int depth)
+{
+    if (depth > kLifeMaxOperandDepth) {
+        c.ok = false;
+        return "0";
+    }
+    Operand op = readHead(c, game);
+    if (op.done)
+        return op.text;
+    if (op.params == LifeFieldParams::operand)
+        return "FOUND(" + decompile(c, game, depth + 1) + ")";
+    const std::string params = readParams(c, op.params);
+    const std::string self = op.hasObject ? "worldObj[" + number(op.object) + "]." : "self.";
+    if (!op.name)
+        return self + "UNKNOWN_FIELD_" + formatOpcodeHex(op.field - 1);
+    if (op.field == FIELD_CVAR)
+        return "CVars[" + params + "]";
+    std::string text = isGlobalField(op.field) ? std::string(op.name) : self + op.name;
+    if (op.params == LifeFieldParams::oneWord || op.params == LifeFieldParams::twoWords)
+        text += "(" + params + ")";
+    return text;
+}
+
+std::string generate(LifeCursor& c, int32_t game, int depth)
+{
+    if (depth > kLifeMaxOperandDepth) {
+        c.ok = false;
+        return "0";
+    }
+    Operand op = readHead(c, game);
+    if (op.done)
+        return op.text;
+    if (op.params == LifeFieldParams::operand)
+        return "life_GetFOUND(" + generate(c, game, depth + 1) + ")";
+    const std::string params = readParams(c, op.params);
+    const bool global = op.name && isGlobalField(op.field);
+    if (op.hasObject && op.name && isScopedField(op.field))
+        return "[&]() -> int { LifeTargetScope _ts(" + number(op.object) + "); return life_Get" + op.name + "("
+            + params + "); }()";
+    if (op.hasObject && !global)
+        return "life_ObjGetField(" + number(op.object) + ", " + formatOpcodeHex(op.field - 1) + ")";
+    if (!op.name)
+        return "/* UNKNOWN_FIELD_" + formatOpcodeHex(op.field - 1) + " */ 0";
+    return std::string("life_Get") + op.name + "(" + params + ")";
+}
+
+}  // namespace
+
+std::string formatOpcodeHex(int v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(v));
+    return buf;
+}
+
+std::string decompileLifeExpression(LifeCursor& c, int32_t game)
+{
+    return decompile(c, game, 0);
+}
+
+std::string generateLifeExpression(LifeCursor& c, int32_t game)
+{
+    return generate(c, game, 0);
+}

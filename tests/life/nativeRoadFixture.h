@@ -1,0 +1,28 @@
+#pragma once
+// First-game scripts whose generated functions are compiled into the native
+// road tests: the forms a body takes, a trailing zero word, jumps to the end
+// of the entry and past it.
+inline const char* const kNativeRoadScripts =
+    ".entry 0\n"
+    "IF_EGAL v3, #1, L0; MESSAGE 5; L0: END\n"
+    ".entry 1\n"
+    "SWITCH v1; CASE 1, A1; VAR 2, #10; GOTO E1\n"
+    "A1: MULTI_CASE 2, 2, 3, B1; VAR 2, #20; GOTO E1\n"
+    "B1: VAR 2, #30; E1: END\n"
+    ".entry 2\n"
+    "VAR 4, obj2.ROOM; ADD 4, #3; SUB 5, RANDOM(1); INC 6; DEC 7; C_VAR 1, #9; VAR 10, obj3.ROOM\n"
+    "VAR 11, obj3.ANIM; VAR 12, obj2.ANIM; VAR 13, FOUND(#3); VAR 14, THROWN(3)\n"
+    "@2 TYPE 0x1A3; @2 TYPE 0xFE01; @3 TYPE 0xFE01; @3 LIFE 40; @2 LIFE 41; @2 FOUND_FLAG 0x10\n"
+    "@3 FOUND_NAME 12; @3 TEST_COL 1; @2 LIFE_MODE 2\n"
+    "IF_SUP obj2.DIST(0), #100, X2; VAR 8, #1; X2: GOTO Z2; VAR 9, #1; Z2: .raw 0\n"
+    ".entry 3\n"
+    ".raw 10, 7\n"
+    ".entry 4\n"
+    "GOTO Z4; VAR 9, #2; Z4:\n"
+    ".entry 5\n"
+    "SWITCH v1; MULTI_CASE 0, M5; VAR 2, #1; M5: RETURN; .raw 0\n"
+    // Where the roads differ on purpose.
+    ".entry 6\n"
+    "GAME_OVER; VAR 2, #5; END\n"
+    ".entry 7\n"
+    "@2 START_CHRONO; END\n";
