@@ -138,7 +138,7 @@ TEST(NativeHelpers, StatedDifferencesFromTheInterpreter)
         fx::LogCapture log;
         life_Read(1, 2, 3);
         EXPECT_EQ(lifeTest::fakeFrameCount, 74);
-        EXPECT_TRUE(log.contains("[STANDIN] showDocument(3, 1, 3)\n"));
+        EXPECT_TRUE(log.contains("[SCREEN] showDocument(3, 1, 3)\n"));
         EXPECT_FALSE(log.contains("[LIFE] READ"));
     }
     {   // The native PICTURE leaves the interface layer as it was.
