@@ -500,7 +500,10 @@ void renderAdlibMusic(int16_t* buffer, int byteCount)
         }
         if (s_byteCounter == s_nextTick) {
             callMusicDriver(0, nullptr);
-            s_nextTick += kTickBytes;
+            // Counted from the tick just run: the same phase, and the counter
+            // never overflows however long the run.
+            s_byteCounter = 0;
+            s_nextTick = kTickBytes;
         }
     }
 }

@@ -72,14 +72,6 @@ int32_t loadGameMenu(bool inGame)
 // --- Sprite sets ---
 void parseSpriteSet(SpriteSet&, const uint8_t*, uint32_t) {}
 
-// --- Audio: music requests ---
-void stopMusic() { currentMusic = -1; }
-int16_t currentMusic = -1;
-int32_t nextMusic = -1;
-uint32_t musicFadeStart = 0;
-void playMusic(int32_t n) { currentMusic = static_cast<int16_t>(n); }
-int32_t musicControl(int32_t, int32_t) { return -1; }
-
 // --- Render: scene services ---
 // What the scene drawing calls of the screens, the special objects and the
 // floor animations until they land.
@@ -98,7 +90,6 @@ void drawSpriteSetFrame(int32_t, int32_t, int32_t, const SpriteSet&) {}
 // --- World: main loop ---
 // Services the main loop calls that their areas have not built yet.
 void advanceSpriteActorAnim() {}
-bool isMusicFinished() { return false; }
 void clearSaveExtraData() {}
 void runSystemMenu() { printf("[STANDIN] runSystemMenu()\n"); }
 

@@ -3,3 +3,6 @@
 #include "platform/config.h"
 
 GameConfig gameConfig;
+
+// The audio shutdown stops the voice; no voice plays in these tests.
+void osystem_stopVoice() {}

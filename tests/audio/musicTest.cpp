@@ -1,0 +1,333 @@
+#include "audio/adlib.h"
+#include "audio/audio.h"
+#include "audio/cdMusic.h"
+#include "audio/mixer.h"
+#include "audio/music.h"
+#include "audio/voices.h"
+#include "data/detect.h"
+#include "data/gameFile.h"
+#include "data/hqr.h"
+#include "os/cdDrive.h"
+#include "platform/config.h"
+#include "platform/osystem.h"
+
+#include "fixtures/audio.h"
+#include "fixtures/pak.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The worked piece: channel 0 plays C (octave 4) for 60 ticks, then ends.
+fx::Bytes workedPiece()
+{
+    fx::Bytes p(93, 0);
+    p[8] = 0x40;
+    p[52] = 0x50;
+    p[61] = 1;
+    const uint8_t track[] = {0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x02, 0x40, 0x81, 0x3c, 0x00, 0x80, 0x00};
+    std::copy(std::begin(track), std::end(track), p.begin() + 0x40);
+    const uint8_t instrument[] = {0x00, 0x00, 0x21, 0x01, 0x00, 0xf0, 0x0f, 0x3f, 0x21, 0x00, 0x00, 0xf0, 0x0f};
+    std::copy(std::begin(instrument), std::end(instrument), p.begin() + 0x50);
+    return p;
+}
+
+using Writes = std::vector<std::pair<int, int>>;
+Writes* s_writes = nullptr;
+
+class DriverLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s_writes = &writes;
+        adlibRegisterTrace = [](int reg, int value) { s_writes->push_back({reg, value}); };
+        initMusic();
+    }
+    void TearDown() override
+    {
+        adlibRegisterTrace = nullptr;
+        shutdownAdlib();
+    }
+    Writes writes;
+};
+
+TEST_F(DriverLog, WorkedPieceGivesItsRegisterLog)
+{
+    fx::Bytes piece = workedPiece();
+    AdlibPiece p{piece.data(), piece.size()};
+    callMusicDriver(3, &p);
+    callMusicDriver(2, nullptr);
+    EXPECT_EQ(musicControl(127, 0x80), -1);
+    writes.clear();
+
+    callMusicDriver(0, nullptr);
+    // Channels without a track write nothing: a reset shadow counts as stopped.
+    const Writes tick1 = {{0xC0, 0x01}, {0x60, 0xF0}, {0x80, 0x0F}, {0x20, 0x21}, {0xE0, 0x00},
+                          {0x63, 0xF0}, {0x83, 0x0F}, {0x23, 0x21}, {0xE3, 0x00}, {0x40, 0x3F},
+                          {0x43, 0x00}, {0xB0, 0x00}, {0xA0, 0x57}, {0xB0, 0x31}};
+    EXPECT_EQ(writes, tick1);
+    EXPECT_EQ(musicControl(0, 0x10), 1);
+    for (int t = 2; t <= 60; ++t) {
+        writes.clear();
+        callMusicDriver(0, nullptr);
+        ASSERT_TRUE(writes.empty()) << "tick " << t;
+        ASSERT_EQ(musicControl(0, 0x10), 1) << "tick " << t;
+    }
+    writes.clear();
+    callMusicDriver(0, nullptr);
+    const Writes tick61 = {{0xB0, 0x00}, {0xA0, 0x57}, {0xB0, 0x11}};
+    EXPECT_EQ(writes, tick61);
+    EXPECT_EQ(musicControl(0, 0x10), -1);
+}
+
+TEST_F(DriverLog, TicksFallEvery750SamplesOverLongRuns)
+{
+    fx::Bytes piece = workedPiece();
+    AdlibPiece p{piece.data(), piece.size()};
+    callMusicDriver(3, &p);
+    callMusicDriver(2, nullptr);
+    musicControl(127, 0x80);
+    std::vector<int16_t> buffer(750);
+    // 60 ticks keep the note; the 61st keys it off.
+    for (int t = 0; t < 60; ++t)
+        renderAdlibMusic(buffer.data(), 1500);
+    EXPECT_EQ(musicControl(0, 0x10), 1);
+    renderAdlibMusic(buffer.data(), 1498);
+    EXPECT_EQ(musicControl(0, 0x10), 1);
+    renderAdlibMusic(buffer.data(), 2);
+    EXPECT_EQ(musicControl(0, 0x10), -1);
+}
+
+// --- Music requests ---
+
+struct ScriptedDrive : os::CdDriveBackend {
+    std::vector<os::CdDriveInfo> list;
+    int trackCount = 6;
+    std::vector<std::string> sent;
+    std::vector<os::CdDriveInfo> drives() override { return list; }
+    bool sendString(const std::string& command, std::string& answer) override
+    {
+        sent.push_back(command);
+        answer.clear();
+        if (command == "status cdaudio number of tracks")
+            answer = std::to_string(trackCount);
+        if (command.rfind("play cdaudio from ", 0) == 0) {
+            int n = atoi(command.c_str() + 18);
+            return n <= trackCount;
+        }
+        return true;
+    }
+};
+
+class MusicRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initCaptureAudio(44100);
+        initMusic();
+        dataFolderPath = folder.str() + "/";
+        currentMusic = -1;
+        nextMusic = -1;
+        resetGameCdDriveScan();
+        os::setCdDriveBackend(&drive);
+    }
+    void TearDown() override
+    {
+        stopMusic();
+        osystem_shutdownAudio();
+        shutdownAdlib();
+        delete musicHqrCache;
+        musicHqrCache = nullptr;
+        dataFolderPath.clear();
+        gameConfig.musicAdlib = false;
+        gameId = 0;
+        os::setCdDriveBackend(nullptr);
+        resetGameCdDriveScan();
+    }
+    void listmus(int entries)
+    {
+        std::vector<fx::PakEntry> e(entries);
+        for (auto& entry : e)
+            entry.bytes = workedPiece();
+        folder.write("LISTMUS.PAK", fx::makePak(e));
+        musicHqrCache = createHqrCache("LISTMUS", 44464);
+    }
+    fx::DataFolder folder;
+    ScriptedDrive drive;
+};
+
+TEST_F(MusicRequests, EachGameFindsItsSource)
+{
+    listmus(20);
+    folder.write("03.wav", fx::makeWav(fx::sine8(2000, 0.01)));
+    struct Case {
+        int game;
+        bool adlib;
+        int music;
+        const char* line;
+    };
+    const Case cases[] = {
+        {3, false, 3, "[AL] Music: CD track 4 from its file (03.ogg, .wav or .mp3)\n"},
+        {3, false, 0, "[MUSIC] Music 0: AdLib (LISTMUS 0)\n"},
+        {0, true, 18, "[MUSIC] Music 18: no AdLib piece, silence\n"},
+        {0, true, 4, "[MUSIC] Music 4: AdLib (LISTMUS 0)\n"},
+        {2, true, 4, "[MUSIC] Music 4: AdLib (LISTMUS 4)\n"},
+        {1, false, 4, "[MUSIC] Music 4: AdLib (LISTMUS 4)\n"},
+    };
+    for (const Case& c : cases) {
+        gameId = c.game;
+        gameConfig.musicAdlib = c.adlib;
+        stopMusic();
+        fx::LogCapture log;
+        playMusic(c.music);
+        EXPECT_TRUE(log.contains(c.line)) << c.game << "/" << c.music << ": " << log.text();
+        EXPECT_EQ(currentMusic, c.music);
+        if (c.game == 1)
+            EXPECT_TRUE(drive.sent.empty());   // Vethra never asks for CD audio
+    }
+}
+
+TEST_F(MusicRequests, RepeatIsIgnoredAndSwitchMovesThePiece)
+{
+    listmus(5);
+    folder.write("03.wav", fx::makeWav(fx::sine8(44100, 0.01)));
+    gameId = 2;
+    playMusic(3);   // CD track 5: nothing has it, so LISTMUS 3
+    EXPECT_FALSE(musicFromCd);
+    EXPECT_FALSE(isMusicFinished());
+    {
+        fx::LogCapture log;
+        playMusic(3);
+        EXPECT_EQ(log.text(), "");
+    }
+    fx::LogCapture log;
+    gameConfig.musicAdlib = true;
+    updateMusicSource();
+    EXPECT_TRUE(log.contains("[MUSIC] Music 3: now from the AdLib\n")) << log.text();
+    EXPECT_TRUE(useAdlibMusic);
+    EXPECT_EQ(currentMusic, 3);
+}
+
+TEST_F(MusicRequests, FirstGameKeepsThePiecePlayingOrFallsSilent)
+{
+    listmus(8);
+    gameId = 0;
+    gameConfig.musicAdlib = true;
+    {
+        fx::LogCapture log;
+        playMusic(3);
+        EXPECT_TRUE(log.contains("[MUSIC] Music 3: no AdLib piece, silence\n"));
+        EXPECT_TRUE(musicSilenced);
+    }
+    playMusic(4);
+    fx::LogCapture log;
+    playMusic(3);
+    EXPECT_TRUE(log.contains("[MUSIC] Music 3: the AdLib piece playing goes on\n")) << log.text();
+    EXPECT_EQ(musicControl(0, 0x10), 0);   // still running, no note struck yet
+}
+
+TEST_F(MusicRequests, DriveCommandsFollowTheTrackCount)
+{
+    drive.list = {{'C', false, "SYSTEM"}, {'E', true, "veldrcd"}};
+    gameId = 0;
+    struct Case {
+        int track;
+        std::vector<std::string> sent;
+        bool played;
+    };
+    const Case cases[] = {
+        {5, {"open E: type cdaudio alias cdaudio", "set cdaudio time format tmsf", "status cdaudio number of tracks",
+             "play cdaudio from 5 to 6"}, true},
+        {6, {"stop cdaudio", "close cdaudio", "open E: type cdaudio alias cdaudio", "set cdaudio time format tmsf",
+             "status cdaudio number of tracks", "play cdaudio from 6"}, true},
+        {7, {"stop cdaudio", "close cdaudio", "open E: type cdaudio alias cdaudio", "set cdaudio time format tmsf",
+             "status cdaudio number of tracks", "close cdaudio"}, false},
+    };
+    for (const Case& c : cases) {
+        drive.sent.clear();
+        fx::LogCapture log;
+        EXPECT_EQ(osystem_playCdTrack(c.track), c.played) << c.track;
+        EXPECT_EQ(drive.sent, c.sent) << c.track;
+        if (c.track == 5) {
+            EXPECT_TRUE(log.contains("[AL] Detected NCTV1 CD (VELDRCD) on drive E:\\\n"));
+            EXPECT_TRUE(log.contains("[AL] Playing CD audio track 5 from drive E:\\\n"));
+        }
+    }
+    EXPECT_EQ(gameCdDriveLetter, 'E');
+}
+
+TEST_F(MusicRequests, FadeStartsTheNextPieceAfter180Ticks)
+{
+    listmus(5);
+    gameId = 1;
+    playMusic(1);
+    musicControl(0, 0x8000);
+    nextMusic = 2;
+    musicFadeStart = 0;
+    currentMusic = -2;
+    // What the main loop does once more than 180 ticks have passed.
+    playMusic(nextMusic);
+    EXPECT_EQ(currentMusic, 2);
+}
+
+// --- CD image tracks ---
+
+TEST(CdTrack, SamplesAreScaledAndAShortReadEndsTheTrack)
+{
+    fx::DataFolder folder;
+    const fx::Bytes raw = {0xE8, 0x03, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80, 0x01, 0x00};   // two frames, half a third
+    const auto path = folder.write("track.bin", raw);
+    CdTrackInstance inst(path, 0, 400);
+    std::vector<float> out(2 * 64, 9.0f);
+    ASSERT_EQ(inst.getAudio(out.data(), 64, 64), 2u);
+    EXPECT_FLOAT_EQ(out[0], 1000 / 32768.0f);
+    EXPECT_FLOAT_EQ(out[64], -1000 / 32768.0f);
+    EXPECT_FLOAT_EQ(out[1], 32767 / 32768.0f);
+    EXPECT_FLOAT_EQ(out[65], -1.0f);
+    EXPECT_TRUE(inst.hasEnded());
+    EXPECT_EQ(inst.getAudio(out.data(), 64, 64), 0u);
+
+    CdTrackInstance missing(folder.path() / "none.bin", 0, 400);
+    EXPECT_EQ(missing.getAudio(out.data(), 64, 64), 0u);
+    EXPECT_TRUE(missing.hasEnded());
+}
+
+TEST(CdTrack, ImageTrackNeedsAudioAFileAndBytes)
+{
+    std::vector<CdTrack> tracks(4);
+    tracks[0] = {1, false, "a.bin", 0, 100};
+    tracks[1] = {2, true, "", 0, 100};
+    tracks[2] = {2, true, "b.bin", 50, 50};
+    tracks[3] = {2, true, "c.bin", 40, 80};
+    CdTrackSource* s = makeCdTrackSource(tracks, 2);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->trackFile, "c.bin");
+    EXPECT_EQ(s->startByte, 40);
+    EXPECT_EQ(s->endByte, 80);
+    EXPECT_EQ(s->mChannels, 2u);
+    delete s;
+    EXPECT_EQ(makeCdTrackSource(tracks, 1), nullptr);
+}
+
+TEST(CdTrack, TrackFileNamesInTheirOrder)
+{
+    fx::DataFolder folder;
+    const std::string dir = folder.str() + "/";
+    folder.write("01.WAV", fx::makeWav({1}));
+    folder.write("track02.ogg", fx::Bytes{2});
+    std::FILE* f = openTrackFile(dir, 2, true);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 2);   // Track02.ogg comes before 01.wav
+    fclose(f);
+    f = openTrackFile(dir, 2, false);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'R');
+    fclose(f);
+    EXPECT_EQ(openMusicTrack(1).file, nullptr);
+}
+
+} // namespace
