@@ -1,0 +1,168 @@
+// Voices found on disk and in the player's CD image. The image is opened
+// once a process, so every test here starts on the same one.
+#include "audio/mixer.h"
+#include "audio/pageVoices.h"
+#include "audio/voices.h"
+#include "data/folders.h"
+#include "data/paths.h"
+#include "platform/config.h"
+#include "platform/jobSystem.h"
+#include "platform/osystem.h"
+#include "soloud.h"
+
+#include "fixtures/audio.h"
+#include "fixtures/folders.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 20,000 Hz: time constant 206.
+fx::Bytes voc(size_t samples) { return fx::makeVoc({fx::vocSound(206, fx::sine8(samples, 0.02)), fx::vocEnd()}); }
+
+class VoiceSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fx::GameLayout game;
+        game.series = 0;
+        game.files = {{"001234.VOC", voc(2000)}};
+        fx::ImageOptions options;
+        options.audioFrames = {75, 75, 75, 75 * 13};   // tracks 2 to 5; track 5 lasts 13 s
+        fx::makeImageFolder(data.path(), game, options);
+        setProgramFolderForTests(program.path());
+        const std::string dataArg = data.str();
+        const char* argv[] = {"Kesto", "--game", "nctv1", "--data", dataArg.c_str()};
+        setupDataFolders(5, const_cast<char**>(argv));
+        fs::current_path(work.path());
+        initCaptureAudio(44100);
+    }
+    void TearDown() override
+    {
+        osystem_stopVoice();
+        osystem_shutdownAudio();
+        gameConfig.voices[0] = 0;
+    }
+    fx::DataFolder program, data, work;
+};
+
+TEST_F(VoiceSearch, CandidatesInTheirOrder)
+{
+    struct Case {
+        std::vector<std::string> files;   // in the working folder
+        int number;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"001234.VOC.wav", "001234.voc.MP3"}, 1234, "[VO] Playing VO: 001234.VOC.wav\n"},
+        {{"001234.voc", "001234.VOC.wav"}, 1234, "[VO] Playing VO: 001234.VOC (VOC decoded)\n"},
+        {{}, 1234, "[VO] Playing VO: 001234.VOC (from the CD image)\n"},
+        {{}, 4321, "[VO] VO file not found: 004321.VOC\n"},
+        {{"004321.VOC"}, 4321, "[VO] VO file not found: 004321.VOC\n"},   // empty file: skipped
+    };
+    for (const Case& c : cases) {
+        fx::DataFolder here;
+        fs::current_path(here.path());
+        for (const std::string& name : c.files)
+            here.write(name, name.find(".wav") != std::string::npos ? fx::makeWav(fx::sine8(800, 0.02))
+                             : name == "004321.VOC"                 ? fx::Bytes{}
+                                                                    : voc(800));
+        fx::LogCapture log;
+        osystem_playVocByIndex(c.number);
+        const std::string text = log.text();
+        EXPECT_NE(text.find("[VO] Playing VOC by index: " + std::to_string(c.number) + " -> 00" +
+                            std::to_string(c.number) + ".VOC\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(currentVoiceHandleForTest() != 0, c.line.find("not found") == std::string::npos) << text;
+        fs::current_path(work.path());
+    }
+    fx::LogCapture log;
+    osystem_playVocByIndex(-1);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(VoiceSearch, CdTrackVoiceStopsAfterItsSeconds)
+{
+    fx::LogCapture log;
+    osystem_playCdTrackVoice(5, 12);
+    EXPECT_TRUE(log.contains("[VO] Playing VO: CD track 5 from the CD image\n")) << log.text();
+    const uint32_t voice = currentVoiceHandleForTest();
+    ASSERT_NE(voice, 0u);
+    std::vector<float> mix(2 * 441);
+    for (int block = 0; block < 1190; ++block)   // 11.9 s
+        soloudEngine->mix(mix.data(), 441);
+    EXPECT_TRUE(soloudEngine->isValidVoiceHandle(voice));
+    for (int block = 0; block < 20; ++block)     // 12.1 s
+        soloudEngine->mix(mix.data(), 441);
+    EXPECT_FALSE(soloudEngine->isValidVoiceHandle(voice));
+
+    osystem_playCdTrackVoice(9, 3);
+    EXPECT_TRUE(log.contains("[VO] No voice: CD track 9 not found\n"));
+}
+
+TEST_F(VoiceSearch, PreDecodedPageIsPlayedFromTheCache)
+{
+    work.write("Voices/Reader/000000.wav", fx::makeWav(fx::sine8(100, 0.02)));
+    work.write("Voices/Reader/020300.wav", fx::makeWav(fx::sine8(1000, 0.02)));
+    work.write("Voices/Reader/020301.wav", fx::makeWav(fx::sine8(500, 0.02)));
+    snprintf(gameConfig.voices, sizeof gameConfig.voices, "%s", "Reader");
+    JobSystem::instance().start(1, 1);
+    osystem_preDecodeVocPage(2, 3);
+    osystem_preDecodeVocPage(2, 3);   // already asked: no second job
+    std::shared_ptr<PreDecodedVocPage> entry;
+    for (int i = 0; i < 500 && !entry; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        entry = takePreDecodedVocPage("Reader/20003");
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->size, 44u + 2 * 1500);
+    entry.reset();
+    fx::LogCapture log;
+    osystem_playVocPage(2, 3);
+    EXPECT_TRUE(log.contains("[VO] Voice of book 2 page 3: Reader narrator, 3044 bytes (decoded in the background)\n"))
+        << log.text();
+    // The voice holds the page: clearing the cache frees nothing it plays.
+    osystem_clearVocPageCache();
+    std::vector<float> mix(2 * 441);
+    soloudEngine->mix(mix.data(), 441);
+    osystem_playVocPage(2, 9);
+    EXPECT_TRUE(log.contains("[VO] No voice for book 2 page 9\n"));
+    JobSystem::instance().shutdown();
+}
+
+TEST_F(VoiceSearch, NarratorChoiceIsCheckedAndCached)
+{
+    work.write("Voices/Reader/000000.VOC", voc(100));
+    struct Case {
+        const char* value;
+        const char* line;
+        bool set;
+    };
+    const Case cases[] = {
+        {"Reader", "[VO] Narrator: Reader (voice files)\n", true},
+        {"../Voices/Reader", "[VO] Narrator ../Voices/Reader: no voices in Voices/../Voices/Reader, the game's narrator is used\n", false},
+        {"..", "[VO] Narrator ..: no voices in Voices/.., the game's narrator is used\n", false},
+        {"Missing", "[VO] Narrator Missing: no voices in Voices/Missing, the game's narrator is used\n", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        snprintf(gameConfig.voices, sizeof gameConfig.voices, "%s", c.value);
+        fx::LogCapture log;
+        EXPECT_EQ(getNarratorVoices() != nullptr, c.set) << c.value;
+        EXPECT_EQ(getNarratorVoices() != nullptr, c.set) << c.value;
+        EXPECT_EQ(log.text(), c.line);   // once per change
+    }
+    EXPECT_EQ(osystem_listNarratorVoices(), std::vector<std::string>{"Reader"});
+}
+
+} // namespace
