@@ -331,3 +331,31 @@ TEST(CdTrack, TrackFileNamesInTheirOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The text form builds the worked piece's track and instrument in its own
+// layout; the driver's writes are the same.
+TEST_F(DriverLog, TextFormPlaysLikeTheWorkedPiece)
+{
+    const fx::Bytes piece = fx::adlibPieceFromText(R"(
+        mode melodic
+        instr 0: 00 21 01 00 f0 0f 3f 21 00 00 f0 0f
+        track 0: i0 v0 p0 n40 w60 end   # one note, 60 ticks
+    )");
+    const fx::Bytes track = {0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x02, 0x40, 0x81, 0x3c, 0x00, 0x80, 0x00};
+    ASSERT_EQ(piece.size(), 62u + 13 + 13);
+    EXPECT_EQ(fx::Bytes(piece.begin() + 62, piece.begin() + 75), track);
+    EXPECT_EQ(fx::adlibPieceFromText("track 1: n40 p3 / n41 / c12:7 end")[62 + 2], 0x85);
+    EXPECT_EQ(fx::adlibPieceFromText("track 1: n40 p3 / n41 / c12:7 end")[62 + 4], 0x82);
+    AdlibPiece p{piece.data(), piece.size()};
+    callMusicDriver(3, &p);
+    callMusicDriver(2, nullptr);
+    musicControl(127, 0x80);
+    writes.clear();
+    callMusicDriver(0, nullptr);
+    ASSERT_EQ(writes.size(), 14u);
+    EXPECT_EQ(writes.back(), std::make_pair(0xB0, 0x31));
+}
+
+} // namespace
