@@ -6,6 +6,7 @@
 #include "data/detect.h"
 #include "data/hqr.h"
 #include "platform/config.h"
+#include "world/gameTime.h"
 
 #include <cstdio>
 
@@ -29,6 +30,13 @@ const int32_t kSecondGameMusicTracks[24] = {21, 9, 7, 5, 4, 18, 8, 10, 14, 11, 1
 const int32_t kFirstGameAdlibPieces[18] = {-1, -1, 7, -2, 0, -1, -1, -1, 2, 6, -1, -1, 1, -1, -1, 3, 5, 4};
 
 MusicControl s_control;
+
+// Every frame step runs the live switch (the slot is constant-initialised
+// empty before this runs).
+const bool s_frameHookPlugged = [] {
+    frameStepHooks.updateMusicSource = updateMusicSource;
+    return true;
+}();
 
 bool adlibChosen() { return gameConfig.musicAdlib && (gameId == 0 || gameId == 2); }
 

@@ -359,3 +359,14 @@ TEST_F(DriverLog, TextFormPlaysLikeTheWorkedPiece)
 }
 
 } // namespace
+
+#include "world/gameTime.h"
+
+namespace {
+
+TEST(MusicFrameHook, EveryFrameStepRunsTheLiveSwitch)
+{
+    EXPECT_EQ(frameStepHooks.updateMusicSource, &updateMusicSource);
+}
+
+} // namespace
