@@ -28,6 +28,7 @@ PACKAGES=(
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev
   fonts-roboto fonts-font-awesome fonts-dejavu-core
   strace
+  adplay
 )
 
 missing=()
