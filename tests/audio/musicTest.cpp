@@ -260,18 +260,72 @@ TEST_F(MusicRequests, DriveCommandsFollowTheTrackCount)
     EXPECT_EQ(gameCdDriveLetter, 'E');
 }
 
-TEST_F(MusicRequests, FadeStartsTheNextPieceAfter180Ticks)
+TEST_F(MusicRequests, FadeKeepsThePieceUntilTheNextOne)
 {
     listmus(5);
     gameId = 1;
     playMusic(1);
+    // FADE_MUSIC: only the target volume changes; the piece goes on.
     musicControl(0, 0x8000);
-    nextMusic = 2;
-    musicFadeStart = 0;
+    EXPECT_NE(musicControl(0, 0x10), -1);
     currentMusic = -2;
-    // What the main loop does once more than 180 ticks have passed.
-    playMusic(nextMusic);
-    EXPECT_EQ(currentMusic, 2);
+    fx::LogCapture log;
+    playMusic(2);
+    EXPECT_TRUE(log.contains("[MUSIC] Music 2: AdLib (LISTMUS 2)\n")) << log.text();
+}
+
+TEST_F(MusicRequests, NegativeRequestStopsCdMusicButNotAdlib)
+{
+    listmus(5);
+    folder.write("03.wav", fx::makeWav(fx::sine8(44100, 0.01)));
+    gameId = 3;
+    playMusic(3);
+    ASSERT_TRUE(musicFromCd);
+    EXPECT_TRUE(osystem_isCdMusicPlaying());
+    playMusic(-1);
+    EXPECT_FALSE(osystem_isCdMusicPlaying());
+    EXPECT_EQ(currentMusic, -1);
+
+    playMusic(2);   // CD track 3: nothing has it, so LISTMUS 2
+    ASSERT_FALSE(musicFromCd);
+    playMusic(-5);
+    EXPECT_EQ(currentMusic, -5);
+    EXPECT_NE(musicControl(0, 0x10), -1);
+    EXPECT_FALSE(isMusicFinished());
+}
+
+TEST_F(MusicRequests, MusicTrackSearchOrder)
+{
+    // Language folder: 01.ogg, then Track02.ogg, then 01.wav; then the
+    // language CD image; the data folder only knows the "%02d" names.
+    fx::DataFolder language;
+    languageFolderPrefix = language.str() + "/";
+    languageCdImage.tracks = {{3, true, language.path() / "lang.bin", 0, 4}};
+    languageCdImageOpen = true;
+    language.write("lang.bin", fx::Bytes(4, 0));
+    folder.write("Track04.ogg", fx::Bytes{'D'});
+    folder.write("03.mp3", fx::Bytes{'M'});
+    language.write("track02.OGG", fx::Bytes{'T'});
+    language.write("01.wav", fx::Bytes{'W'});
+    auto first = [](int track) {
+        MusicTrackSource r = openMusicTrack(track);
+        int c = -1;
+        if (r.file) {
+            c = fgetc(r.file);
+            fclose(r.file);
+        }
+        delete r.source;
+        return std::make_pair(c, std::string(r.origin));
+    };
+    EXPECT_EQ(first(2), std::make_pair((int)'T', std::string()));
+    language.write("01.Ogg", fx::Bytes{'O'});
+    EXPECT_EQ(first(2), std::make_pair((int)'O', std::string()));
+    EXPECT_EQ(first(3), std::make_pair(-1, std::string("the language CD image")));
+    EXPECT_EQ(first(4), std::make_pair((int)'M', std::string()));   // Track04.ogg is not a data-folder name
+    EXPECT_EQ(first(1), std::make_pair(-1, std::string()));
+    languageFolderPrefix.clear();
+    languageCdImage.tracks.clear();
+    languageCdImageOpen = false;
 }
 
 // --- CD image tracks ---
