@@ -107,3 +107,5 @@ std::vector<std::string> listNarratorFolders(const fs::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> osystem_listNarratorVoices() { return listNarratorFolders(childPathNoCase("", "Voices")); }

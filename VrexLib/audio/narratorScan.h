@@ -31,3 +31,7 @@ bool isNarratorFolder(const std::filesystem::path& folder);
 // Names of the sub-folders that hold a usable voice set, sorted; what was
 // found before a listing error.
 std::vector<std::string> listNarratorFolders(const std::filesystem::path& folder);
+
+// The usable sets of the folder "Voices" below the working folder, for the
+// options window; reads no engine state.
+std::vector<std::string> osystem_listNarratorVoices();

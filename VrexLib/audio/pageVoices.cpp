@@ -80,8 +80,6 @@ std::shared_ptr<const NarratorVoices> getNarratorVoices()
     return cached;
 }
 
-std::vector<std::string> osystem_listNarratorVoices() { return listNarratorFolders(childPathNoCase("", "Voices")); }
-
 bool decodeVoiceSamples(const std::vector<uint8_t>& bytes, const std::string& extension, std::vector<float>& samples,
                         float& rate)
 {

@@ -15,8 +15,6 @@
 // The chosen narrator voice set ("audio.voices"), null for the game's own
 // voices. Game thread; rebuilt when the setting changes.
 std::shared_ptr<const NarratorVoices> getNarratorVoices();
-// The usable sets of the folder "Voices".
-std::vector<std::string> osystem_listNarratorVoices();
 
 struct PreDecodedVocPage {
     std::mutex mutex;
