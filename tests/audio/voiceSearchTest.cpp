@@ -11,6 +11,7 @@
 #include "soloud.h"
 
 #include "fixtures/audio.h"
+#include "fixtures/cdImage.h"
 #include "fixtures/folders.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,34 @@ TEST_F(VoiceSearch, NarratorChoiceIsCheckedAndCached)
         EXPECT_EQ(log.text(), c.line);   // once per change
     }
     EXPECT_EQ(osystem_listNarratorVoices(), std::vector<std::string>{"Reader"});
+}
+
+TEST_F(VoiceSearch, NarratorSetFromAnImageOrLooseFiles)
+{
+    work.write("Voices/Disc/set.iso", fx::makeIso({{"KORVYN/000000.VOC", voc(100)}, {"KORVYN/000001.VOC", voc(100)}}));
+    work.write("Voices/Disc/000002.VOC", voc(100));   // beside an image: ignored
+    work.write("Voices/Loose/other.iso", fx::makeIso({{"README.", fx::bytes("x")}}));
+    work.write("Voices/Loose/000000.VOC", voc(100));
+    fx::LogCapture log;
+    const char* steps[] = {"Disc", "Loose", "Disc"};
+    std::vector<std::shared_ptr<const NarratorVoices>> sets;
+    for (const char* value : steps) {
+        snprintf(gameConfig.voices, sizeof gameConfig.voices, "%s", value);
+        sets.push_back(getNarratorVoices());
+        ASSERT_NE(sets.back(), nullptr) << value;
+    }
+    EXPECT_EQ(log.text(), "[VO] Narrator: Disc (CD image set.iso)\n"
+                          "[VO] Narrator: Loose (voice files)\n"
+                          "[VO] Narrator: Disc (CD image set.iso)\n");
+    EXPECT_NE(sets[0], sets[2]);   // only the last value is cached: built again
+    EXPECT_TRUE(sets[0]->has(1));
+    EXPECT_FALSE(sets[0]->has(2));
+    EXPECT_EQ(sets[1]->image, nullptr);
+    std::vector<uint8_t> bytes;
+    std::string extension;
+    ASSERT_TRUE(sets[0]->load(1, bytes, extension));
+    EXPECT_EQ(extension, ".voc");
+    EXPECT_EQ(bytes, voc(100));
 }
 
 } // namespace
