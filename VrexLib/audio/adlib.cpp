@@ -106,6 +106,8 @@ void setNone(AdlibOplShadow& s)
     s.pitchStep = 156;
 }
 
+// A reset shadow counts as stopped: a channel that never starts (no track)
+// writes nothing, rather than one key-off after every reset.
 void resetShadow(AdlibOplShadow& s)
 {
     setNone(s);
