@@ -3,11 +3,13 @@
 
 #include "audio/cdMusic.h"
 #include "audio/mixer.h"
+#include "audio/music.h"
 #include "audio/voc.h"
 #include "audio/voices.h"
 #include "data/paths.h"
 #include "platform/config.h"
 #include "platform/jobSystem.h"
+#include "world/startSequences.h"
 
 #include <cmath>
 #include <cstring>
@@ -272,4 +274,41 @@ void osystem_clearVocPageCache()
 {
     std::lock_guard<std::mutex> lock(s_voicePageCacheMutex);
     s_voicePageCache.clear();
+}
+
+// --- CD-track voices of documents ---
+
+uint8_t cdVoiceActive = 0;
+
+void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int32_t page)
+{
+    for (int32_t i = 0; i < rows; ++i) {
+        if (table[i].textId != textId)
+            continue;
+        // The voice shares the CD with the music: the music stops first.
+        if (!cdVoiceActive) {
+            osystem_stopCdMusic();
+            cdVoiceActive = 1;
+        }
+        const uint16_t v = page >= 0 && page < 10 ? table[i].pages[page] : 0;
+        if (v & 0xFF)
+            osystem_playCdTrackVoice(v & 0xFF, v >> 8);
+        else
+            osystem_stopVoice();
+        return;
+    }
+}
+
+void stopPageVoice()
+{
+    if (!cdVoiceActive)
+        return;
+    cdVoiceActive = 0;
+    osystem_stopVoice();
+    // The interrupted music starts again.
+    if (currentMusic >= 0) {
+        const int32_t m = currentMusic;
+        currentMusic = -1;
+        playMusic(m);
+    }
 }

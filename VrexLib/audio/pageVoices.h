@@ -25,6 +25,10 @@ struct PreDecodedVocPage {
     ~PreDecodedVocPage() { delete[] data; }
 };
 
+// A CD-track voice of a document plays (from its first until stopPageVoice);
+// playPageVoice and stopPageVoice are declared with the book reader.
+extern uint8_t cdVoiceActive;
+
 void osystem_playVocPage(int32_t book, int32_t page);
 void osystem_preDecodeVocPage(int32_t book, int32_t page);
 void osystem_clearVocPageCache();

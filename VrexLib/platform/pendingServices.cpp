@@ -116,17 +116,6 @@ void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
 {
     printf("[STANDIN] readBook(%d, %d, %d, %d, %d, %d, %d)\n", text, x1, y1, x2, y2, colour, extra);
 }
-void stopPageVoice() {}
-void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int32_t page)
-{
-    for (int32_t i = 0; i < rows; ++i) {
-        if (table[i].textId != textId)
-            continue;
-        const uint16_t v = page >= 0 && page < 10 ? table[i].pages[page] : 0;
-        printf("[STANDIN] playPageVoice(%d, %d): track %d, %d s\n", textId, page, v & 0xFF, v >> 8);
-        return;
-    }
-}
 
 // --- Render: fades, shake and sequences ---
 void playSequence(int32_t sequence, int32_t fade, int32_t repeat)

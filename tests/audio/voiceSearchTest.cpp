@@ -1,6 +1,7 @@
 // Voices found on disk and in the player's CD image. The image is opened
 // once a process, so every test here starts on the same one.
 #include "audio/mixer.h"
+#include "audio/music.h"
 #include "audio/pageVoices.h"
 #include "audio/voices.h"
 #include "data/folders.h"
@@ -8,6 +9,8 @@
 #include "platform/config.h"
 #include "platform/jobSystem.h"
 #include "platform/osystem.h"
+#include "life/lifeServices.h"
+#include "world/startSequences.h"
 #include "soloud.h"
 
 #include "fixtures/audio.h"
@@ -164,6 +167,56 @@ TEST_F(VoiceSearch, NarratorChoiceIsCheckedAndCached)
         EXPECT_EQ(log.text(), c.line);   // once per change
     }
     EXPECT_EQ(osystem_listNarratorVoices(), std::vector<std::string>{"Reader"});
+}
+
+TEST_F(VoiceSearch, DocumentPagesSpeakFromCdTracks)
+{
+    const PageVoiceRow table[] = {{4, {0}}, {7, {12 << 8 | 5, 0, 3 << 8 | 9}}};
+    struct Step {
+        int text, page;
+        const char* line;   // empty: no voice after the step
+    };
+    const Step steps[] = {
+        {7, 0, "[VO] Playing VO: CD track 5 from the CD image\n"},
+        {7, 1, ""},                                       // no voice on this page
+        {7, 2, "[VO] No voice: CD track 9 not found\n"},  // beyond the disc
+        {7, 12, ""},                                      // pages from 10 on have none
+        {7, 0, "[VO] Playing VO: CD track 5 from the CD image\n"},
+    };
+    for (const Step& s : steps) {
+        std::string text;
+        {
+            fx::LogCapture log;
+            playPageVoice(table, 2, s.text, s.page);
+            text = log.text();
+        }
+        if (*s.line)
+            EXPECT_NE(text.find(s.line), std::string::npos) << s.page << ": " << text;
+        else
+            EXPECT_EQ(text.find("[VO]"), std::string::npos) << s.page << ": " << text;
+        EXPECT_EQ(currentVoiceHandleForTest() != 0, *s.line && std::string(s.line).find("No voice") == std::string::npos);
+        EXPECT_EQ(cdVoiceActive, 1);
+    }
+    // Closing the document stops the voice and plays the music again.
+    currentMusic = 6;
+    std::string text;
+    {
+        fx::LogCapture log;
+        stopPageVoice();
+        text = log.text();
+    }
+    EXPECT_EQ(cdVoiceActive, 0);
+    EXPECT_EQ(currentVoiceHandleForTest(), 0u);
+    EXPECT_NE(text.find("[MUSIC] Music 6 requested\n"), std::string::npos) << text;
+    EXPECT_EQ(currentMusic, 6);
+    stopMusic();
+    {
+        fx::LogCapture quiet;
+        stopPageVoice();                  // no CD voice active: nothing
+        playPageVoice(table, 2, 99, 0);   // no row
+        text = quiet.text();
+    }
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(VoiceSearch, NarratorSetFromAnImageOrLooseFiles)
