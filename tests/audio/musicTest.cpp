@@ -424,3 +424,40 @@ TEST(MusicFrameHook, EveryFrameStepRunsTheLiveSwitch)
 }
 
 } // namespace
+
+#include "data/folders.h"
+#include "data/paths.h"
+#include "fixtures/folders.h"
+
+namespace {
+
+// A GOG or Steam installation's MUSIC folder knows only "Track%02d.ogg".
+TEST(MusicTrackSearch, GogMusicFolderHoldsTrackNamedOggOnly)
+{
+    fx::DataFolder program, data;
+    fx::makeGogInstall(data.path(), {.series = 2}, {.withImage = false, .musicFolder = true, .gameFolderName = "Korvyn3"});
+    data.write("MUSIC/track04.OGG", fx::Bytes{'G'});
+    data.write("MUSIC/Track05.wav", fx::Bytes{'W'});
+    data.write("MUSIC/05.ogg", fx::Bytes{'N'});
+    data.write("Korvyn3/04.wav", fx::Bytes{'D'});
+    setProgramFolderForTests(program.path());
+    std::string dataArg = data.str() + "/";
+    const char* argv[] = {"Kesto", "--game", "nctv3", "--data", dataArg.c_str()};
+    setupDataFolders(5, const_cast<char**>(argv));
+    ASSERT_EQ(getGogFolder(), data.str());
+    auto first = [](int track) {
+        MusicTrackSource r = openMusicTrack(track);
+        int c = -1;
+        if (r.file) {
+            c = fgetc(r.file);
+            fclose(r.file);
+        }
+        delete r.source;
+        return c;
+    };
+    EXPECT_EQ(first(4), 'G');
+    EXPECT_EQ(first(5), 'D');   // Track05.wav is not looked for there; the data folder's 04.wav is
+    EXPECT_EQ(first(6), -1);    // nor 05.ogg
+}
+
+} // namespace
