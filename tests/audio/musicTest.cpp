@@ -84,7 +84,7 @@ TEST_F(DriverLog, WorkedPieceGivesItsRegisterLog)
     EXPECT_EQ(musicControl(0, 0x10), -1);
 }
 
-TEST_F(DriverLog, TicksFallEvery750SamplesOverLongRuns)
+TEST_F(DriverLog, RenderedBytesTickTheKeyOffOnTime)
 {
     fx::Bytes piece = workedPiece();
     AdlibPiece p{piece.data(), piece.size()};
@@ -148,12 +148,14 @@ protected:
         os::setCdDriveBackend(nullptr);
         resetGameCdDriveScan();
     }
+    // Pieces 0..entries-1, each one note held 60 ticks.
     void listmus(int entries)
     {
-        std::vector<fx::PakEntry> e(entries);
-        for (auto& entry : e)
-            entry.bytes = workedPiece();
-        folder.write("LISTMUS.PAK", fx::makePak(e));
+        std::vector<std::string> pieces(entries, R"(
+            instr 0: 00 21 01 00 f0 0f 3f 21 00 00 f0 0f
+            track 0: i0 v0 p0 n40 w60 end
+        )");
+        folder.write("LISTMUS.PAK", fx::makeListmus(pieces));
         musicHqrCache = createHqrCache("LISTMUS", 44464);
     }
     fx::DataFolder folder;
