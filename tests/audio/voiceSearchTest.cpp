@@ -112,6 +112,14 @@ TEST_F(VoiceSearch, CdTrackVoiceStopsAfterItsSeconds)
 
     osystem_playCdTrackVoice(9, 3);
     EXPECT_TRUE(log.contains("[VO] No voice: CD track 9 not found\n"));
+
+    // A new voice stops the one speaking at once.
+    osystem_playCdTrackVoice(5, 12);
+    const uint32_t first = currentVoiceHandleForTest();
+    ASSERT_TRUE(soloudEngine->isValidVoiceHandle(first));
+    osystem_playVocByIndex(1234);
+    EXPECT_FALSE(soloudEngine->isValidVoiceHandle(first));
+    EXPECT_TRUE(soloudEngine->isValidVoiceHandle(currentVoiceHandleForTest()));
 }
 
 TEST_F(VoiceSearch, PreDecodedPageIsPlayedFromTheCache)
