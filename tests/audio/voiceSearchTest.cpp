@@ -4,6 +4,7 @@
 #include "audio/music.h"
 #include "audio/pageVoices.h"
 #include "audio/voices.h"
+#include "data/detect.h"
 #include "data/folders.h"
 #include "data/paths.h"
 #include "platform/config.h"
@@ -225,6 +226,24 @@ TEST_F(VoiceSearch, DocumentPagesSpeakFromCdTracks)
         text = quiet.text();
     }
     EXPECT_EQ(text, "");
+}
+
+TEST_F(VoiceSearch, ThirdGameMusicFromTheCdImage)
+{
+    gameId = 3;
+    std::string text;
+    {
+        fx::LogCapture log;
+        playMusic(3);
+        text = log.text();
+    }
+    EXPECT_NE(text.find("[AL] Music: CD track 4 from the CD image\n"), std::string::npos) << text;
+    EXPECT_TRUE(musicFromCd);
+    EXPECT_TRUE(osystem_isCdMusicPlaying());
+    stopMusic();
+    EXPECT_FALSE(osystem_isCdMusicPlaying());
+    EXPECT_EQ(currentMusic, -1);
+    gameId = 0;
 }
 
 TEST_F(VoiceSearch, NarratorSetFromAnImageOrLooseFiles)
