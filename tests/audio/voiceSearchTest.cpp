@@ -1,5 +1,6 @@
 // Voices found on disk and in the player's CD image. The image is opened
 // once a process, so every test here starts on the same one.
+#include "audio/cdMusic.h"
 #include "audio/mixer.h"
 #include "audio/music.h"
 #include "audio/pageVoices.h"
