@@ -140,6 +140,8 @@ TEST_F(VoiceSearch, PreDecodedPageIsPlayedFromTheCache)
     }
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->size, 44u + 2 * 1500);
+    osystem_preDecodeVocPage(2, 3);   // cached already: the ready entry stays
+    EXPECT_EQ(takePreDecodedVocPage("Reader/20003"), entry);
     entry.reset();
     fx::LogCapture log;
     osystem_playVocPage(2, 3);
