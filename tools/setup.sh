@@ -31,6 +31,7 @@ PACKAGES=(
   librsvg2-bin
   libsodium-dev curl zip openssl python3
   g++-12
+  adplay
 )
 
 missing=()

@@ -106,6 +106,8 @@ void setNone(AdlibOplShadow& s)
     s.pitchStep = 156;
 }
 
+// A reset shadow counts as stopped: a channel that never starts (no track)
+// writes nothing, rather than one key-off after every reset.
 void resetShadow(AdlibOplShadow& s)
 {
     setNone(s);
@@ -500,7 +502,10 @@ void renderAdlibMusic(int16_t* buffer, int byteCount)
         }
         if (s_byteCounter == s_nextTick) {
             callMusicDriver(0, nullptr);
-            s_nextTick += kTickBytes;
+            // Counted from the tick just run: the same phase, and the counter
+            // never overflows however long the run.
+            s_byteCounter = 0;
+            s_nextTick = kTickBytes;
         }
     }
 }

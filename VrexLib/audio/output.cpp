@@ -2,6 +2,7 @@
 #include "audio/mixer.h"
 
 #include "audio/adlib.h"
+#include "audio/voices.h"
 
 #include "platform/config.h"
 #include "platform/osystem.h"
@@ -106,6 +107,7 @@ void osystem_shutdownAudio()
     stopAdlibOutput();
     if (!soloudEngine)
         return;
+    osystem_stopVoice();
     soloudEngine->stop(musicBusHandle);
     soloudEngine->stop(soundBusHandle);
     delete musicBus;

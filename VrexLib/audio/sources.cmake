@@ -2,7 +2,10 @@ set(VREX_AUDIO_SOURCES
   adlib.cpp
   fmopl.cpp
   output.cpp
-  pendingParts.cpp
+  cdMusic.cpp
+  music.cpp
+  pageVoices.cpp
+  voices.cpp
   samples.cpp
   voc.cpp
   narratorScan.cpp

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/music.h"
 #include "data/engineData.h"
 #include "data/gameFile.h"
 #include "data/hqr.h"
@@ -88,7 +89,8 @@ void loadDefines()
 void loadEngineData()
 {
     allocateScreenBuffer();
-    initMusic();   // always 0: the music switch of the system menu starts off
+    if (initMusic() == 0)   // always: the music switch of the system menu starts off
+        musicEnabled = 0;
     openFirstGamepad();
 
     Aux = static_cast<uint8_t*>(calloc(kAuxBufferBytes, 1));

@@ -1,8 +1,7 @@
 #pragma once
 // World, screen and render services the life opcodes call whose own headers
 // do not carry them yet. Each is declared with the signature its owner uses,
-// so the owner's header may declare it again; the recording stand-ins live in
-// platform/pendingServices.cpp until the owners provide the real code.
+// so the owner's header may declare it again.
 #include <cstdint>
 
 struct Actor;

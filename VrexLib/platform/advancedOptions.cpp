@@ -2,6 +2,8 @@
 // the cheats window, hooks.
 #include "platform/advancedOptions.h"
 
+#include "audio/narratorScan.h"
+
 #include <SDL3/SDL.h>
 #include <algorithm>
 #include <cstdio>
@@ -601,4 +603,5 @@ void installOptionsUiHooks()
     hookOptionsActive = uiHookOptionsActive;
     installControllerHelpHook();
     controlsKeyboardState = getKeyboardSnapshot;
+    listNarratorVoices = osystem_listNarratorVoices;
 }

@@ -27,6 +27,7 @@
 bgfx::Init bgfxInit;
 bool lastVsync = false;
 uint64_t lastFrameCounter = 0;
+bool inMainLoop = false;
 
 static bool s_lastVsyncKnown = false;
 static bool s_lastFrameCounterKnown = false;

@@ -22,7 +22,6 @@ set(VREX_PLATFORM_SOURCES
   menuFonts.cpp
   embeddedFiles.cpp
   touchControls.cpp
-  pendingServices.cpp
 )
 # Shared with the Launcher.
 set(VREX_PLATFORM_SHARED_SOURCES

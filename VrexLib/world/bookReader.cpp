@@ -44,7 +44,6 @@ int32_t pageTurnEffect = 0;
 int32_t readerFramed = 1;   // set by the life scripts' READ; the reader's layout does not depend on it
 size_t bookPages[kBookPageCount] = {};
 int32_t bookResult = 0;
-uint8_t cdVoiceActive = 0;
 
 // --- Page layout ---
 
@@ -542,37 +541,6 @@ void showDocument(int32_t document, int32_t kind, int32_t extra)
     documentShown = false;
     suspendScreenEffects(false);
     unfreezeTimer();
-}
-
-void playPageVoice(const PageVoiceRow* table, int32_t rows, int32_t textId, int32_t page)
-{
-    for (int32_t i = 0; table && i < rows; ++i) {
-        if (table[i].textId != textId)
-            continue;
-        if (!cdVoiceActive) {
-            osystem_stopCdMusic();
-            cdVoiceActive = 1;
-        }
-        const uint16_t v = page >= 0 && page < 10 ? table[i].pages[page] : 0;
-        if (v & 0xFF)
-            osystem_playCdTrackVoice(v & 0xFF, v >> 8);
-        else
-            osystem_stopVoice();
-        return;
-    }
-}
-
-void stopPageVoice()
-{
-    if (!cdVoiceActive)
-        return;
-    cdVoiceActive = 0;
-    osystem_stopVoice();
-    if (currentMusic >= 0) {
-        const int32_t music = currentMusic;
-        currentMusic = -1;
-        playMusic(music);
-    }
 }
 
 // --- Page-turn animation ---

@@ -33,7 +33,6 @@
 #include "world/startSequences.h"
 #include "world/thirdGame.h"
 
-int32_t musicEnabled = 1;
 const char* lastUiSound = nullptr;
 int32_t uiSoundCount = 0;
 

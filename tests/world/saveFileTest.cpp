@@ -341,7 +341,11 @@ TEST_F(SaveTest, LayoutRecognitionLines)
             text = log.text();
         }
         ASSERT_EQ(loaded, 1) << text;
-        EXPECT_EQ(text, c.line);
+        // The "[MAIN]" lines only: the load also restarts the saved music.
+        std::string mainLines;
+        for (size_t at = 0; (at = text.find("[MAIN]", at)) != std::string::npos; at = text.find('\n', at) + 1)
+            mainLines += text.substr(at, text.find('\n', at) + 1 - at);
+        EXPECT_EQ(mainLines, c.line);
         EXPECT_EQ(worldObj[1].x, 101);
         EXPECT_EQ(actorTable[3].ROOM, 2);
         EXPECT_EQ(actorTable[3].STAGE, 1);
