@@ -14,6 +14,7 @@
 #include "launcherState.h"
 #include "launcherTexts.h"
 #include "pendingParts.h"
+#include "screens.h"
 #ifdef VREX_LAUNCHER_TEST_HOOKS
 #include "testHooks.h"
 #endif

@@ -57,7 +57,7 @@ void drawUpdatePopup(LauncherState&, const LauncherMetrics&, const LauncherFonts
 
 // --- Pictures ---
 
-void loadCoverTextures(SDL_Renderer*, int32_t, CoverTextures& out)
+void loadCoverTextures(SDL_Renderer*, uint32_t, CoverTextures& out)
 {
     out = CoverTextures();
 }
@@ -85,25 +85,6 @@ std::string pickFolder(SDL_Window*, const std::string&, const char*)
 void openLauncherPopup(const char* id)
 {
     if (ImGui::GetCurrentContext() && ImGui::GetFrameCount() > 0) ImGui::OpenPopup(id);
-}
-
-LauncherActions drawLauncherWindow(const LauncherView& view, const LauncherMetrics& metrics, const LauncherFonts& fonts)
-{
-    LauncherActions actions;
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(metrics.windowWidth, metrics.windowHeight));
-    ImGui::Begin("##launcher", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PushFont(fonts.semibold34, fonts.semibold34->LegacySize);
-    ImGui::TextUnformatted(gameTitles[view.selectedGame]);
-    ImGui::PopFont();
-    ImGui::PushFont(fonts.regular15, fonts.regular15->LegacySize);
-    ImGui::TextUnformatted(view.dataFolder.empty() ? launcherText(81) : view.dataFolder.c_str());
-    if (!view.statusText.empty())
-        ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(view.statusColour), "%s", view.statusText.c_str());
-    ImGui::PopFont();
-    ImGui::End();
-    return actions;
 }
 
 bool beginLauncherPopup(const char* id, const LauncherMetrics&)

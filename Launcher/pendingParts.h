@@ -34,22 +34,13 @@ int32_t getUpdateState();   // 0..7; 3 = newer version available
 void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 
 // --- Pictures ---
-struct CoverTextures {
-    SDL_Texture* colour = nullptr;
-    SDL_Texture* grey = nullptr;
-    SDL_Texture* glow = nullptr;
-};
-void loadCoverTextures(SDL_Renderer* renderer, int32_t game, CoverTextures& out);
-void releaseCoverTextures(CoverTextures& textures);
-SDL_Texture* loadControllerDrawingTexture(SDL_Renderer* renderer, float& aspect);
+#include "covers.h"
 
 // --- Folder picker ---
 // Blocks until the dialog closes; "" when cancelled.
 std::string pickFolder(SDL_Window* window, const std::string& startFolder, const char* title);
 
 // --- Screens and popups ---
-LauncherActions drawLauncherWindow(const LauncherView& view, const LauncherMetrics& metrics,
-                                   const LauncherFonts& fonts);
 bool beginLauncherPopup(const char* id, const LauncherMetrics& metrics);
 void drawAdvancedOptionsPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 void openLauncherControlsWindow();

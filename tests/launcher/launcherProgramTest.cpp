@@ -185,18 +185,22 @@ TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
     };
     EXPECT_EQ(w, 980);
     EXPECT_EQ(h, 610);
-    // The renderer's clear colour at the window's rounded corner, the
-    // window background (theme slot 0) inside, the game's title in the text
-    // colour and the status line "All files OK" in green below it.
-    EXPECT_EQ(rgb(0, 0), 0x1B1A1Eu);
-    EXPECT_EQ(rgb(w / 2, h / 2), 0x0B0C10u);
-    EXPECT_EQ(rgb(w - 20, h - 20), 0x0B0C10u);
-    EXPECT_GT(count(15, 15, 140, 48, [](uint32_t c) { return c == 0xE9E6DFu; }), 100);
-    EXPECT_GT(count(15, 80, 80, 95, [](uint32_t c) {
+    auto near = [](uint32_t c, uint32_t want) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(c >> shift & 0xFF) - int(want >> shift & 0xFF)) > 2) return false;
+        return true;
+    };
+    // The library sidebar (14, 15, 20) over the clear colour, "NOCTAVEL" in
+    // gold at its top, the status "All files OK" in green in the bottom bar
+    // and the PLAY button in the first game's light accent.
+    EXPECT_TRUE(near(rgb(5, 400), 0x0E0F14u)) << std::hex << rgb(5, 400);
+    EXPECT_GT(count(20, 22, 100, 38, [&](uint32_t c) { return near(c, 0xE8C15Au); }), 20);
+    EXPECT_GT(count(260, 572, 820, 596, [&](uint32_t c) { return near(c, 0x6FCF6Fu); }), 20);
+    EXPECT_GT(count(530, 300, 660, 420, [&](uint32_t c) {
                   const int r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
-                  return g > r + 50 && g > b + 50;
+                  return g > 180 && g > r + 30 && g > b + 60;
               }),
-              20);
+              500);
     stbi_image_free(pixels);
     EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + appFolder.string() + "/\""),
               std::string::npos);
