@@ -11,7 +11,9 @@
 #include "launcherApp.h"
 #include "launcherConfig.h"
 #include "launcherTexts.h"
+#include "folderPicker.h"
 #include "pendingParts.h"
+#include "popups.h"
 #include "startGame.h"
 
 const char* gameKeyOf(int32_t game)
@@ -97,15 +99,9 @@ void handleLauncherActions(LauncherState& state, const LauncherActions& actions,
         openLauncherPopup("##updatePopup");
     }
     if (actions.openAbout) openLauncherPopup("##aboutPopup");
-    if (actions.browseFolder) {
-        const std::string folder = pickFolder(window, state.dataFolder[state.selectedGame], launcherText(12));
-        if (!folder.empty()) {
-            SDL_LockMutex(pickedFolderMutex);
-            pickedFolder.folder = folder;
-            pickedFolder.pending = true;
-            SDL_UnlockMutex(pickedFolderMutex);
-        }
-    }
+    // The dialog answers later, maybe from another thread, through pickedFolder.
+    if (actions.browseFolder)
+        pickFolder(window, state.dataFolder[state.selectedGame], launcherText(12), state.selectedGame);
     const char* key = actions.play ? gameKeyOf(state.selectedGame) : actions.playVethra ? "veth" : nullptr;
     if (key) {
         if (state.checkRunning) {

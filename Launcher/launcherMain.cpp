@@ -13,7 +13,9 @@
 #include "launcherConfig.h"
 #include "launcherState.h"
 #include "launcherTexts.h"
+#include "folderPicker.h"
 #include "pendingParts.h"
+#include "popups.h"
 #include "screens.h"
 #ifdef VREX_LAUNCHER_TEST_HOOKS
 #include "testHooks.h"
@@ -62,10 +64,12 @@ static void applyPickedFolder(LauncherState& state)
     SDL_LockMutex(pickedFolderMutex);
     if (pickedFolder.pending) {
         pickedFolder.pending = false;
+        const int32_t game = pickedFolder.game >= 0 && pickedFolder.game <= 2 ? pickedFolder.game : state.selectedGame;
+        pickedFolder.game = -1;
         if (!isStorableFolderText(pickedFolder.folder)) {
             launcherLog("ERROR: folder refused: its name holds a line break or NUL");
         } else {
-            state.dataFolder[state.selectedGame] = pickedFolder.folder;
+            state.dataFolder[game] = pickedFolder.folder;
             state.playError.clear();
             refreshSelectedGame(state);
             saveLauncherConfig(state);
@@ -194,6 +198,7 @@ int launcherMain()
     for (int32_t i = 0; i < 3; ++i) loadCoverTextures(renderer, i, covers[i]);
     float controllerAspect = 1.0f;
     SDL_Texture* controllerTexture = loadControllerDrawingTexture(renderer, controllerAspect);
+    setLauncherControllerDrawing(controllerTexture, controllerAspect);
 
     LauncherFonts fonts;
     bool haveFonts = false;
@@ -265,6 +270,7 @@ int launcherMain()
         drawFilesPopup(state, metrics, fonts);
         drawOptionsNotSavedPopup(state, metrics, fonts);
         drawCheckPopup(state, metrics, fonts);
+        drawFolderPathPopup(metrics, fonts);
         ImGui::PopFont();
 
         ImGui::Render();
@@ -297,6 +303,7 @@ int launcherMain()
     launcherLog("Launcher closed");
 
     for (CoverTextures& cover : covers) releaseCoverTextures(cover);
+    setLauncherControllerDrawing(nullptr, 0.0f);
     if (controllerTexture) SDL_DestroyTexture(controllerTexture);
     ImGui_ImplSDLRenderer3_Shutdown();
     ImGui_ImplSDL3_Shutdown();

@@ -37,6 +37,8 @@ void getFileCheckProgress(int32_t& filesDone, int32_t& filesTotal)
     filesDone = filesTotal = 0;
 }
 
+void acceptFileCheckResult(LauncherState&) {}
+
 // --- Updater ---
 
 const char* getCurrentVersion()
@@ -73,13 +75,6 @@ SDL_Texture* loadControllerDrawingTexture(SDL_Renderer*, float& aspect)
     return nullptr;
 }
 
-// --- Folder picker ---
-
-std::string pickFolder(SDL_Window*, const std::string&, const char*)
-{
-    return {};
-}
-
 // --- Screens and popups ---
 
 void openLauncherPopup(const char* id)
@@ -87,21 +82,4 @@ void openLauncherPopup(const char* id)
     if (ImGui::GetCurrentContext() && ImGui::GetFrameCount() > 0) ImGui::OpenPopup(id);
 }
 
-bool beginLauncherPopup(const char* id, const LauncherMetrics&)
-{
-    return ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar);
-}
-
 void drawAdvancedOptionsPopup(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}
-void openLauncherControlsWindow() {}
-void openLauncherAudioWindow(const std::vector<std::string>&) {}
-
-bool controlsBindingCaptureActive()
-{
-    return false;
-}
-
-void drawLauncherOptionWindows(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}
-void drawAboutPopup(const LauncherMetrics&, const LauncherFonts&) {}
-void drawFilesPopup(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}
-void drawOptionsNotSavedPopup(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}

@@ -24,6 +24,8 @@ void stopLauncherFileCheck();
 // Takes a published result; a waiting start goes ahead when nothing blocks it.
 void logGameFileCheckResult(LauncherState& state);
 void getFileCheckProgress(int32_t& filesDone, int32_t& filesTotal);
+// "Do not warn again": the files of no known edition are written down as accepted.
+void acceptFileCheckResult(LauncherState& state);
 
 // --- Updater ---
 const char* getCurrentVersion();
@@ -36,20 +38,8 @@ void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const
 // --- Pictures ---
 #include "covers.h"
 
-// --- Folder picker ---
-// Blocks until the dialog closes; "" when cancelled.
-std::string pickFolder(SDL_Window* window, const std::string& startFolder, const char* title);
-
 // --- Screens and popups ---
-bool beginLauncherPopup(const char* id, const LauncherMetrics& metrics);
 void drawAdvancedOptionsPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
-void openLauncherControlsWindow();
-void openLauncherAudioWindow(const std::vector<std::string>& narratorSets);
-bool controlsBindingCaptureActive();
-void drawLauncherOptionWindows(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
-void drawAboutPopup(const LauncherMetrics& metrics, const LauncherFonts& fonts);
-void drawFilesPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
-void drawOptionsNotSavedPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 
 // Opens an ImGui popup when a frame is being built (no-op without a context).
 void openLauncherPopup(const char* id);

@@ -149,6 +149,14 @@ void runLauncherTestScript()
             pickedFolder.folder = folder;
             pickedFolder.pending = true;
             SDL_UnlockMutex(pickedFolderMutex);
+        } else if (command == "text") {
+            static std::string typed;   // SDL keeps the pointer until the event is read
+            typed = rest;
+            SDL_Event event{};
+            event.type = SDL_EVENT_TEXT_INPUT;
+            event.text.text = typed.c_str();
+            event.text.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+            SDL_PushEvent(&event);
         } else if (command == "png") {
             s_pngPath = rest;
         } else if (command == "quit") {

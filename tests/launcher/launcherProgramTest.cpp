@@ -219,3 +219,97 @@ TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheScriptedDriver)
         EXPECT_EQ(bytes.find("LAUNCHER_TEST_SCRIPT") != std::string::npos, c.hasDriver);
     }
 }
+
+// --- The folder dialog ---
+
+class LauncherFolderDialog : public LauncherProgram {
+protected:
+    fs::path bin, zenityLog;
+    void SetUp() override
+    {
+        LauncherProgram::SetUp();
+        bin = root.path() / "bin";
+        zenityLog = root.path() / "zenity.txt";
+        fs::create_directories(bin);
+        // A stand-in for zenity: logs its arguments a line each, waits
+        // FAKE_ZENITY_DELAY seconds, prints FAKE_ZENITY_ANSWER or cancels.
+        std::ofstream(bin / "zenity") << "#!/bin/sh\n"
+                                         "[ \"$1\" = \"--version\" ] && { echo 3.44.0; exit 0; }\n"
+                                         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FAKE_ZENITY_LOG\"; done\n"
+                                         "sleep \"${FAKE_ZENITY_DELAY:-0}\"\n"
+                                         "[ -n \"$FAKE_ZENITY_ANSWER\" ] || exit 1\n"
+                                         "printf '%s\\n' \"$FAKE_ZENITY_ANSWER\"\n";
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+    }
+    std::vector<std::string> env(const std::string& answer, const std::string& delay = "0")
+    {
+        std::vector<std::string> e = kHeadless;
+        e.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
+        e.push_back("SDL_FILE_DIALOG_DRIVER=zenity");
+        e.push_back("FAKE_ZENITY_LOG=" + zenityLog.string());
+        e.push_back("FAKE_ZENITY_ANSWER=" + answer);
+        e.push_back("FAKE_ZENITY_DELAY=" + delay);
+        return e;
+    }
+    std::string cfg() { return fx::readText(appFolder / "launcher.cfg"); }
+};
+
+TEST_F(LauncherFolderDialog, AnAccentedAnswerIsStoredByteForByte)
+{
+    fx::DataFolder game;
+    const fs::path folder = game.path() / "Jeux \xC3\xA9t\xC3\xA9 \xE2\x98\x85";
+    fs::create_directories(folder);
+    std::ofstream(folder / "LISTBOD2.PAK") << "x";
+    const LauncherRun r = run(env(folder.string()), -1,
+                              "frames 2\nset browseFolder 1\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + folder.string() + "\"\n"), std::string::npos) << cfg();
+    const std::string args = fx::readText(zenityLog);
+    EXPECT_NE(args.find("--directory\n--title\nGame data folder\n"), std::string::npos) << args;
+}
+
+TEST_F(LauncherFolderDialog, CancelChangesNothing)
+{
+    const LauncherRun r = run(env(""), -1, "frames 2\nset browseFolder 1\nframes 12\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(fx::readText(zenityLog).find("--directory\n"), std::string::npos);
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
+    EXPECT_EQ(r.log.find("data folder OK"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherFolderDialog, TheAnswerGoesToTheGameItWasOpenedForAndBrowseWaits)
+{
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    // Browse on the first game, Browse again and switch to the second game
+    // while the dialog is still open.
+    const LauncherRun r = run(env(game.str(), "0.6"), -1,
+                              "frames 2\nset browseFolder 1\nframes 2\nset browseFolder 1\nframes 1\n"
+                              "set selectGame 1\nwaitlog Game 2: data folder not valid\nframes 15\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    const std::string args = fx::readText(zenityLog);
+    EXPECT_EQ(args.find("--directory"), args.rfind("--directory")) << "one dialog only:\n" << args;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + game.str() + "\"\nnctv2.dataFolder = \"\"\n"), std::string::npos)
+        << cfg();
+}
+
+TEST_F(LauncherFolderDialog, WithoutADialogServiceThePathIsTyped)
+{
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    fs::remove(bin / "zenity");
+    std::vector<std::string> e = env("");
+    const std::string typed = game.str();
+    LauncherRun r = run(e, -1, "frames 2\nset browseFolder 1\nframes 4\ntext " + typed +
+                                   "\nframes 2\nkey Return\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nFolder dialog not available ("), std::string::npos) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + typed + "\"\n"), std::string::npos) << cfg();
+
+    // An empty answer is a cancel; Escape too.
+    fs::remove(appFolder / "launcher.cfg");
+    r = run(e, -1, "frames 2\nset browseFolder 1\nframes 4\nkey Return\nframes 2\nset browseFolder 1\nframes 4\n"
+                   "text /x\nkey Escape\nframes 4\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
+}
