@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "covers.h"
 #include "dataFolders.h"
 #include "gameConfig.h"
 #include "launcherApp.h"

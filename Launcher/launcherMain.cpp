@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "actions.h"
+#include "covers.h"
 #include "dataFolders.h"
 #include "gameConfig.h"
 #include "launcherApp.h"

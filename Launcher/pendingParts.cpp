@@ -57,24 +57,6 @@ int32_t getUpdateState()
 
 void drawUpdatePopup(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}
 
-// --- Pictures ---
-
-void loadCoverTextures(SDL_Renderer*, uint32_t, CoverTextures& out)
-{
-    out = CoverTextures();
-}
-
-void releaseCoverTextures(CoverTextures& textures)
-{
-    textures = CoverTextures();
-}
-
-SDL_Texture* loadControllerDrawingTexture(SDL_Renderer*, float& aspect)
-{
-    aspect = 1.0f;
-    return nullptr;
-}
-
 // --- Screens and popups ---
 
 void openLauncherPopup(const char* id)

@@ -35,8 +35,6 @@ void waitForUpdateInstall();
 int32_t getUpdateState();   // 0..7; 3 = newer version available
 void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 
-// --- Pictures ---
-#include "covers.h"
 
 // --- Screens and popups ---
 void drawAdvancedOptionsPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
