@@ -45,6 +45,17 @@ static bool logHolds(const std::string& text)
     return content.str().find(text) != std::string::npos;
 }
 
+// The launcher's one window: X11 without a window manager gives no keyboard
+// focus, and the ImGui back end drops events of no known window.
+static SDL_WindowID launcherWindowID()
+{
+    int count = 0;
+    SDL_Window** windows = SDL_GetWindows(&count);
+    const SDL_WindowID id = windows && count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+    SDL_free(windows);
+    return id;
+}
+
 static void pushKey(SDL_Scancode scancode, bool down)
 {
     SDL_Event event{};
@@ -52,7 +63,7 @@ static void pushKey(SDL_Scancode scancode, bool down)
     event.key.scancode = scancode;
     event.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
     event.key.down = down;
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    event.key.windowID = launcherWindowID();
     SDL_PushEvent(&event);
 }
 
@@ -60,6 +71,7 @@ static void pushClick(float x, float y)
 {
     SDL_Event event{};
     event.type = SDL_EVENT_MOUSE_MOTION;
+    event.motion.windowID = launcherWindowID();
     event.motion.x = x;
     event.motion.y = y;
     SDL_PushEvent(&event);
@@ -68,6 +80,7 @@ static void pushClick(float x, float y)
         button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
         button.button.button = SDL_BUTTON_LEFT;
         button.button.down = down;
+        button.button.windowID = launcherWindowID();
         button.button.x = x;
         button.button.y = y;
         SDL_PushEvent(&button);
@@ -155,7 +168,7 @@ void runLauncherTestScript()
             SDL_Event event{};
             event.type = SDL_EVENT_TEXT_INPUT;
             event.text.text = typed.c_str();
-            event.text.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+            event.text.windowID = launcherWindowID();
             SDL_PushEvent(&event);
         } else if (command == "png") {
             s_pngPath = rest;

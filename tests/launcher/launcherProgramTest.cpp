@@ -18,6 +18,7 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "kestoRun.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -312,4 +313,38 @@ TEST_F(LauncherFolderDialog, WithoutADialogServiceThePathIsTyped)
                    "text /x\nkey Escape\nframes 4\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
+}
+
+// A new player's first start on an X display, by the mouse alone: Browse,
+// the about popup with its link, then PLAY.
+TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)
+{
+    fx::Xvfb xvfb;
+    if (!xvfb.started()) GTEST_SKIP() << "no Xvfb";
+    fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    const fs::path record = root.path() / "engine.txt", opened = root.path() / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$FAKE_XDG_LOG\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::vector<std::string> e = env(game.str());
+    e.erase(e.begin(), e.begin() + static_cast<long>(kHeadless.size()));
+    e.push_back("DISPLAY=:" + std::to_string(xvfb.display));
+    e.push_back("SDL_VIDEO_DRIVER=x11");
+    e.push_back("FAKE_ENGINE_OUT=" + record.string());
+    e.push_back("FAKE_XDG_LOG=" + opened.string());
+    // Browse in the bottom bar, About and its two buttons, then PLAY.
+    const LauncherRun r = run(e, -1,
+                              "frames 3\nclick 930 584\nwaitlog Game 1: data folder OK\nframes 2\n"
+                              "click 30 586\nframes 4\nclick 380 432\nframes 4\nclick 600 432\nframes 4\n"
+                              "click 595 367\nframes 60\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\nLauncher closed\n"), std::string::npos) << r.log;
+    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string text = fx::readText(record);
+    EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + game.str() + "\n"), std::string::npos) << text;
+    EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + game.str() + "\""),
+              std::string::npos);
+    for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fx::readText(opened), "https://github.com/ashgrove-engine/ashgrove\n");
 }
