@@ -56,12 +56,3 @@ int32_t getUpdateState()
 }
 
 void drawUpdatePopup(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}
-
-// --- Screens and popups ---
-
-void openLauncherPopup(const char* id)
-{
-    if (ImGui::GetCurrentContext() && ImGui::GetFrameCount() > 0) ImGui::OpenPopup(id);
-}
-
-void drawAdvancedOptionsPopup(LauncherState&, const LauncherMetrics&, const LauncherFonts&) {}

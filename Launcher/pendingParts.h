@@ -1,8 +1,7 @@
 #pragma once
-// Stand-ins for the launcher parts still to come: the game page and popups,
-// the game-file check, the pictures, the folder picker and the updater. Each
-// keeps the final name and signature and does the least: no requests, no
-// folder, no check.
+// Stand-ins for the launcher parts still to come: the game-file check and
+// the updater. Each keeps the final name and signature and does the least:
+// no check, no update.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -34,10 +33,3 @@ void startUpdateCheck();
 void waitForUpdateInstall();
 int32_t getUpdateState();   // 0..7; 3 = newer version available
 void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
-
-
-// --- Screens and popups ---
-void drawAdvancedOptionsPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
-
-// Opens an ImGui popup when a frame is being built (no-op without a context).
-void openLauncherPopup(const char* id);

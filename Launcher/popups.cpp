@@ -5,6 +5,7 @@
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_misc.h>
 #include <SDL3/SDL_render.h>
+#include <SDL3/SDL_video.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,9 @@
 #include "launcherConfig.h"
 #include "launcherTexts.h"
 #include "pendingParts.h"
+#include "platform/advancedRows.h"
 #include "platform/controlsWindow.h"
+#include "platform/optionsTexts.h"
 #include "platform/optionsWindows.h"
 #include "screens.h"
 #include "startGame.h"
@@ -282,4 +285,77 @@ void drawLauncherOptionWindows(LauncherState& state, const LauncherMetrics& metr
                         options.musicAdlib ? "AdLib" : "CD", options.soundVolume,
                         options.voices.empty() ? "of the game" : options.voices.c_str());
     }
+}
+
+// --- Advanced options ---
+
+void openLauncherPopup(const char* id)
+{
+    if (ImGui::GetCurrentContext() && ImGui::GetFrameCount() > 0) ImGui::OpenPopup(id);
+}
+
+static void logAdvancedOptionChange(const char* name, const char* value)
+{
+    launcherLog("Advanced option: %s=%s", name, value);
+}
+
+static bool s_advancedListWasOpen = false;   // for Escape
+
+void drawAdvancedOptionsPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts)
+{
+    const ImGuiIO& io = ImGui::GetIO();
+    const float s = metrics.scale;
+    const float w = std::min(0.94f * io.DisplaySize.x, 520.0f * s);
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(w, 0), ImVec2(w, 0.94f * io.DisplaySize.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(std::round(24.0f * s), std::round(20.0f * s)));
+    if (!ImGui::BeginPopupModal("##advancedPopup", nullptr,
+                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
+                                    ImGuiWindowFlags_NoSavedSettings)) {
+        ImGui::PopStyleVar();
+        return;
+    }
+    const int32_t lang = uiLanguageIndex;
+    const ImVec4 highlight = ImGui::ColorConvertU32ToFloat4(launcherTheme[kThemeHighlight]);
+    ImGui::PushFont(fonts.semibold20, fonts.semibold20 ? fonts.semibold20->LegacySize : 0.0f);
+    ImGui::TextColored(highlight, "%s", optionText(0, lang));
+    ImGui::PopFont();
+    ImGui::Spacing();
+
+    LauncherGameConfig& o = state.gameOptions;
+    char renderer[32];
+    snprintf(renderer, sizeof renderer, "%s", o.renderer.c_str());
+    AdvancedOptionValues values{&o.frameLimit,   &o.vsync,        &o.aspect,         &o.resolution,
+                                &o.fullscreen,   renderer,        sizeof renderer,   &o.integerScale,
+                                &o.integerResolution, &o.filmGrain, &o.scanlines,   &o.scanlineLevel,
+                                &o.bloom,        &o.ssao,         &o.antialiasing,   &o.poseSmoothing,
+                                &o.enhancedText, &o.customBackgrounds};
+    AdvancedRowsContext context;
+    context.rows.language = lang;
+    context.rows.labelX = 0.0f;
+    if (const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(SDL_GetPrimaryDisplay())) {
+        context.desktopWidth = mode->w;
+        context.desktopHeight = mode->h;
+    }
+    context.sectionColour = highlight;
+    context.noteColour = highlight;
+    context.logChange = logAdvancedOptionChange;
+    if (drawAdvancedOptionRows(context, values).changed) o.renderer = renderer;
+
+    ImGui::Spacing();
+    const float h = (metrics.touch ? 44.0f : 40.0f) * s;
+    const bool close = drawSecondaryButton("##closeAdvanced", optionText(58, lang), ImGui::GetCursorScreenPos(),
+                                           ImVec2(ImGui::GetContentRegionAvail().x, h), fonts.semibold16);
+    const bool back = backRequest[kBackAdvancedPopup];
+    backRequest[kBackAdvancedPopup] = false;
+    if (close || back || windowEscapePressed(s_advancedListWasOpen)) {
+        saveLauncherGameConfig(state.dataFolder[state.selectedGame], state);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
+    scrollWithTouchDrag();
+    ImGui::EndPopup();
+    ImGui::PopStyleVar();
 }

@@ -33,6 +33,12 @@ void drawAboutPopup(const LauncherMetrics& metrics, const LauncherFonts& fonts);
 void drawFilesPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 void drawOptionsNotSavedPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 
+// Opens an ImGui popup when a frame is being built (no-op without a context).
+void openLauncherPopup(const char* id);
+// The engine's advanced option rows as the modal "##advancedPopup"; closing
+// it writes the game's options file.
+void drawAdvancedOptionsPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
+
 // The controller drawing the controls window shows; set once at start.
 void setLauncherControllerDrawing(SDL_Texture* texture, float aspect);
 void openLauncherControlsWindow();

@@ -284,9 +284,12 @@ TEST_F(LauncherFolderDialog, TheAnswerGoesToTheGameItWasOpenedForAndBrowseWaits)
     game.write("LISTBOD2.PAK", "x");
     // Browse on the first game, Browse again and switch to the second game
     // while the dialog is still open.
-    const LauncherRun r = run(env(game.str(), "0.6"), -1,
-                              "frames 2\nset browseFolder 1\nframes 2\nset browseFolder 1\nframes 1\n"
-                              "set selectGame 1\nwaitlog Game 2: data folder not valid\nframes 15\nquit\n");
+    // The answer comes while the second game is shown; back on the first
+    // game its folder is there.
+    const LauncherRun r = run(env(game.str(), "1.5"), -1,
+                              "frames 2\nset browseFolder 1\nframes 1\nset browseFolder 1\nframes 1\n"
+                              "set selectGame 1\nwaitlog Game 2: data folder not valid\nframes 15\n"
+                              "set selectGame 0\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     const std::string args = fx::readText(zenityLog);
     EXPECT_EQ(args.find("--directory"), args.rfind("--directory")) << "one dialog only:\n" << args;
