@@ -162,6 +162,21 @@ void runLauncherTestScript()
             pickedFolder.folder = folder;
             pickedFolder.pending = true;
             SDL_UnlockMutex(pickedFolderMutex);
+        } else if (command == "pad") {
+            const size_t split = rest.find(' ');
+            const SDL_GamepadButton button = SDL_GetGamepadButtonFromString(rest.substr(0, split).c_str());
+            static SDL_Joystick* pad = nullptr;
+            if (!pad) {
+                SDL_VirtualJoystickDesc desc;
+                SDL_INIT_INTERFACE(&desc);
+                desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+                desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+                desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+                desc.name = "Test pad";
+                pad = SDL_OpenJoystick(SDL_AttachVirtualJoystick(&desc));
+            }
+            if (pad && button != SDL_GAMEPAD_BUTTON_INVALID)
+                SDL_SetJoystickVirtualButton(pad, button, split != std::string::npos && rest.substr(split + 1) == "down");
         } else if (command == "text") {
             static std::string typed;   // SDL keeps the pointer until the event is read
             typed = rest;

@@ -351,3 +351,38 @@ TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)
     for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(fx::readText(opened), "https://github.com/ashgrove-engine/ashgrove\n");
 }
+
+// A virtual gamepad: its east button closes the about popup when let go;
+// only then does the right shoulder button switch games.
+TEST_F(LauncherProgram, GamepadBackClosesTheAboutPopup)
+{
+    const std::string press = "pad rightshoulder down\nframes 3\npad rightshoulder up\nframes 3\n";
+    LauncherRun r = run(kHeadless, -1, "frames 2\nset openAbout 1\nframes 3\n" + press + "quit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nController connected: Test pad\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Game 2:"), std::string::npos) << r.log;
+
+    r = run(kHeadless, -1, "frames 2\nset openAbout 1\nframes 3\npad b down\nframes 3\npad b up\nframes 3\n" + press +
+                               "quit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame 2: data folder not valid: ''\n"), std::string::npos) << r.log;
+}
+
+// The keyboard: Escape closes the advanced options and writes the options
+// file; with nothing open the shoulder button then switches games, which
+// writes it once more.
+TEST_F(LauncherProgram, EscapeClosesTheAdvancedOptions)
+{
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    const LauncherRun r = run(kHeadless, -1, "frames 2\npick " + game.str() +
+                                                 "\nwaitlog Game 1: data folder OK\nframes 1\nset openAdvanced 1\n"
+                                                 "frames 3\nkey Escape\nframes 3\npad rightshoulder down\nframes 3\n"
+                                                 "pad rightshoulder up\nframes 3\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame 2: data folder not valid: ''\n"), std::string::npos) << r.log;
+    int saves = 0;
+    for (size_t at = 0; (at = r.log.find("Wrote to nctv_remaster.cfg: controls.options", at)) != std::string::npos; ++at)
+        ++saves;
+    EXPECT_EQ(saves, 2) << r.log;
+}
