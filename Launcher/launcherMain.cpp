@@ -134,7 +134,7 @@ static void drawCheckPopup(const LauncherState& state, const LauncherMetrics& me
     }
     ImGui::PopStyleColor();
     ImGui::Dummy(ImVec2(0.0f, 4.0f * metrics.scale));
-    ImGui::EndPopup();
+    endLauncherPopup(metrics);   // pops the frame's padding too
 }
 
 // --- Entry ---
