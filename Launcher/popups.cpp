@@ -341,6 +341,7 @@ void drawAdvancedOptionsPopup(LauncherState& state, const LauncherMetrics& metri
     }
     context.sectionColour = highlight;
     context.noteColour = highlight;
+    context.labelColour = launcherTheme[kThemeHighlight];
     context.logChange = logAdvancedOptionChange;
     if (drawAdvancedOptionRows(context, values).changed) o.renderer = renderer;
 

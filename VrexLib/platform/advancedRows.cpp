@@ -33,6 +33,24 @@ static void logBool(const char* name, bool value)
     logChange(name, value ? "true" : "false");
 }
 
+// The caller's label colour around a row's label (0 keeps the text colour).
+static void labelledRow(const OptionRows& rows, const char* label, const char* help)
+{
+    const ImU32 colour = s_context->labelColour;
+    if (colour) ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    beginOptionRow(rows, label, help);
+    if (colour) ImGui::PopStyleColor();
+}
+
+static bool labelledCheckbox(const char* label, bool* value)
+{
+    const ImU32 colour = s_context->labelColour;
+    if (colour) ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    const bool changed = ImGui::Checkbox(label, value);
+    if (colour) ImGui::PopStyleColor();
+    return changed;
+}
+
 // Integer scaling picks from the window's own code, shared here so that the
 // launcher's rows list the same sizes.
 bool pickIntegerScale(int32_t mode, int32_t aspect, int32_t width, int32_t height, IntSize& out)
@@ -143,7 +161,7 @@ static void drawResolutionCombo(const OptionRows& rows, int32_t* resolution, boo
             snprintf(out, size, "%d × %d", v, v * 3 / 4);
     };
     ImGui::BeginDisabled(disabled);
-    beginOptionRow(rows, optionText(13, rows.language), optionText(14, rows.language));
+    labelledRow(rows, optionText(13, rows.language), optionText(14, rows.language));
     char preview[64];
     label(*resolution, preview, sizeof preview);
     if (ImGui::BeginCombo("##resolution", preview)) {
@@ -169,7 +187,7 @@ static void drawRendererCombo(const OptionRows& rows)
     static const char* const labels[2] = {"Direct3D 11", "Vulkan"};
     char* renderer = s_values->renderer;
     const int32_t current = rendererIndex(renderer);
-    beginOptionRow(rows, optionText(53, rows.language), optionText(54, rows.language));
+    labelledRow(rows, optionText(53, rows.language), optionText(54, rows.language));
     if (ImGui::BeginCombo("##renderer", labels[current])) {
         for (int32_t i = 0; i < 2; ++i)
             if (ImGui::Selectable(labels[i], i == current)) {
@@ -186,7 +204,7 @@ static void drawRendererCombo(const OptionRows& rows)
 
 static void drawIntegerScaleCombo(const OptionRows& rows, int32_t* integerScale, int32_t aspect)
 {
-    beginOptionRow(rows, optionText(21, rows.language), optionText(18, rows.language));
+    labelledRow(rows, optionText(21, rows.language), optionText(18, rows.language));
     char preview[64];
     formatIntegerScaleLabel(*integerScale, aspect, rows.language, preview, sizeof preview);
     if (ImGui::BeginCombo("##integerScale", preview)) {
@@ -213,7 +231,7 @@ static void drawIntegerResolutionCombo(const OptionRows& rows, int32_t* integerR
     ResolutionSize full;
     if (pickIntegerScale(integerScale, aspect, s_context->desktopWidth, s_context->desktopHeight, picked))
         full = {picked.width, picked.height};
-    beginOptionRow(rows, optionText(22, rows.language), optionText(23, rows.language));
+    labelledRow(rows, optionText(22, rows.language), optionText(23, rows.language));
     const ResolutionSize current = integerResolutionSize(*integerResolution, full);
     char preview[64];
     formatResolutionSize(current, rows.language, preview, sizeof preview);
@@ -238,7 +256,7 @@ static void drawIntegerResolutionCombo(const OptionRows& rows, int32_t* integerR
 static void drawAntialiasingCombo(const OptionRows& rows, int32_t* antialiasing)
 {
     if (*antialiasing < 0 || *antialiasing > 1) *antialiasing = 0;
-    beginOptionRow(rows, optionText(50, rows.language), optionText(51, rows.language));
+    labelledRow(rows, optionText(50, rows.language), optionText(51, rows.language));
     if (ImGui::BeginCombo("##antialiasing", *antialiasing == 1 ? "FXAA" : optionText(52, rows.language))) {
         if (ImGui::Selectable(optionText(52, rows.language), *antialiasing == 0)) {
             *antialiasing = 0;
@@ -255,7 +273,7 @@ static void drawAntialiasingCombo(const OptionRows& rows, int32_t* antialiasing)
 
 static void checkRow(const OptionRows& rows, int32_t row, int32_t helpRow, bool* value, const char* logName)
 {
-    if (ImGui::Checkbox(optionText(row, rows.language), value))
+    if (labelledCheckbox(optionText(row, rows.language), value))
         logBool(logName, *value);
     drawHelpMarker(optionText(helpRow, rows.language));
 }
@@ -299,7 +317,7 @@ AdvancedRowsResult drawAdvancedOptionRows(const AdvancedRowsContext& context, Ad
 
     // 1: frame limit
     static const int32_t frameLimits[] = {30, 60, 120, 144, 0};
-    beginOptionRow(rows, optionText(1, lang), optionText(3, lang));
+    labelledRow(rows, optionText(1, lang), optionText(3, lang));
     char preview[64];
     if (c.frameLimit < 1)
         snprintf(preview, sizeof preview, "%s", optionText(2, lang));
@@ -324,7 +342,7 @@ AdvancedRowsResult drawAdvancedOptionRows(const AdvancedRowsContext& context, Ad
     // 2: vsync; 3: aspect
     checkRow(rows, 4, 5, &c.vsync, "vsync");
     if (c.aspect < 0 || c.aspect > 2) c.aspect = 0;
-    beginOptionRow(rows, optionText(6, lang), optionText(7, lang));
+    labelledRow(rows, optionText(6, lang), optionText(7, lang));
     if (ImGui::BeginCombo("##aspect", optionText(8 + c.aspect, lang))) {
         for (int32_t v = 0; v < 3; ++v) {
             const ImGuiSelectableFlags f = v == 2 && !*values.fullscreen ? ImGuiSelectableFlags_Disabled : 0;
@@ -339,7 +357,7 @@ AdvancedRowsResult drawAdvancedOptionRows(const AdvancedRowsContext& context, Ad
 
     // 4: resolution; 5: fullscreen; 6: renderer
     drawResolutionCombo(rows, &c.resolution, c.integerScale != 0);
-    if (ImGui::Checkbox(optionText(11, lang), values.fullscreen)) {
+    if (labelledCheckbox(optionText(11, lang), values.fullscreen)) {
         s_result->fullscreenToggled = true;
         logBool("fullscreen", *values.fullscreen);
     }
@@ -359,7 +377,7 @@ AdvancedRowsResult drawAdvancedOptionRows(const AdvancedRowsContext& context, Ad
     ImGui::BeginDisabled(!c.scanlines);
     {
         OptionRows indented = rows;
-        beginOptionRow(indented, optionText(44, lang), optionText(45, lang));
+        labelledRow(indented, optionText(44, lang), optionText(45, lang));
         if (ImGui::SliderInt("##scanlineLevel", &c.scanlineLevel, 1, 4, "%d", ImGuiSliderFlags_AlwaysClamp))
             logInt("scanlineLevel", c.scanlineLevel);
         drawDelayedHelp(optionText(45, lang));

@@ -36,6 +36,7 @@ struct AdvancedRowsContext {
     int32_t desktopWidth = 0, desktopHeight = 0;   // 0: unknown
     ImVec4 sectionColour = ImVec4(1, 1, 1, 1);
     ImVec4 noteColour = ImVec4(1, 1, 1, 1);
+    ImU32 labelColour = 0;   // the rows' labels; 0 keeps the text colour
     // The renderer when the window first showed; null: no "next start" note.
     const char* rendererAtFirstDraw = nullptr;
     // One call per change: the option's log name and its new value.
