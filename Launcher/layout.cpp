@@ -440,15 +440,30 @@ void LauncherDrawContext::drawCoverImage(ImVec2 min, ImVec2 max)
 {
     const float r = s(14);
     const ImU32 g = folderValid ? accentLight : IM_COL32(120, 120, 124, 255);
-    for (int n = 16; n >= 1; --n) {
-        const float e = 2.5f * static_cast<float>(n) * metrics.scale;
-        drawList->AddRectFilled(ImVec2(min.x - e, min.y - e), ImVec2(max.x + e, max.y + e), withAlpha(g, 4),
-                                r + 1.6f * e);
-    }
-    for (int n = 4; n >= 1; --n) {
-        const float e = 4.0f * static_cast<float>(n) * metrics.scale;
-        drawList->AddRectFilled(ImVec2(min.x - e / 2, min.y + s(10)), ImVec2(max.x + e / 2, max.y + s(12) + e),
-                                IM_COL32(0, 0, 0, 40), r + e);
+    // The opaque frame hides everything under it but its rounded rim: the
+    // glow and shadow layers are drawn only in the four bands around the
+    // frame's inner part (the same pixels, a fraction of the fill work on a
+    // software renderer).
+    const float far = s(48) + s(16);
+    const ImVec2 bands[4][2] = {
+        {ImVec2(min.x - far, min.y - far), ImVec2(max.x + far, min.y + r + 1)},
+        {ImVec2(min.x - far, max.y - r - 1), ImVec2(max.x + far, max.y + far)},
+        {ImVec2(min.x - far, min.y + r + 1), ImVec2(min.x + r + 1, max.y - r - 1)},
+        {ImVec2(max.x - r - 1, min.y + r + 1), ImVec2(max.x + far, max.y - r - 1)},
+    };
+    for (const auto& band : bands) {
+        drawList->PushClipRect(band[0], band[1], true);
+        for (int n = 16; n >= 1; --n) {
+            const float e = 2.5f * static_cast<float>(n) * metrics.scale;
+            drawList->AddRectFilled(ImVec2(min.x - e, min.y - e), ImVec2(max.x + e, max.y + e), withAlpha(g, 4),
+                                    r + 1.6f * e);
+        }
+        for (int n = 4; n >= 1; --n) {
+            const float e = 4.0f * static_cast<float>(n) * metrics.scale;
+            drawList->AddRectFilled(ImVec2(min.x - e / 2, min.y + s(10)), ImVec2(max.x + e / 2, max.y + s(12) + e),
+                                    IM_COL32(0, 0, 0, 40), r + e);
+        }
+        drawList->PopClipRect();
     }
     drawList->AddRectFilled(min, max, IM_COL32(24, 25, 30, 255), r);
     if (const CoverTextures* cover = view.selectedCover)
