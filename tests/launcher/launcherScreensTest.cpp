@@ -161,6 +161,59 @@ TEST_F(LauncherScreen, NarrowTabsSelectGames)
     EXPECT_EQ(selected(click(cx + tb * 0.5f, 100 * s)), -1);
 }
 
+TEST_F(LauncherScreen, PlayRowItems)
+{
+    struct Case {
+        int32_t game;
+        bool valid;
+        int languages;
+        bool narrow;
+        size_t items;
+    } cases[] = {
+        {0, true, 2, false, 2},    // Vethra entry and the language dropdown
+        {0, false, 2, false, 1},   // the Vethra entry stays, disabled
+        {1, true, 1, false, 1},    // one language: a dropdown still shows it
+        {1, true, 0, false, 0},    // no language: no dropdown
+        {2, false, 3, true, 0},
+        {0, true, 1, true, 2},
+    };
+    LauncherActions actions;
+    for (const Case& c : cases) {
+        view.selectedGame = c.game;
+        view.folderValid = c.valid;
+        view.languageNames.assign(static_cast<size_t>(c.languages), "English");
+        LauncherDrawContext context{view, metrics, fonts, actions};
+        context.folderValid = c.valid;
+        const std::vector<float> items = context.measurePlayRowItems(400, c.narrow);
+        ASSERT_EQ(items.size(), c.items) << c.game << " " << c.languages;
+        if (c.narrow)
+            for (float w : items) EXPECT_FLOAT_EQ(w, (400.0f - 10.0f * float(items.size() - 1)) / float(items.size()));
+    }
+}
+
+TEST_F(LauncherScreen, NarrowHeaderTakesASecondLineForItems)
+{
+    // Second game, valid folder: one language gives the dropdown a line of
+    // its own under PLAY, 48 + 10 pixels more than none.
+    LauncherActions actions;
+    view.selectedGame = 1;
+    view.folderValid = true;
+    LauncherDrawContext context{view, metrics, fonts, actions};
+    context.folderValid = true;
+    const float without = context.measureGameHeader(400, true);
+    view.languageNames = {"English"};
+    EXPECT_FLOAT_EQ(context.measureGameHeader(400, true) - without, 58.0f);
+}
+
+TEST_F(LauncherScreen, TitleShrinksToTheWidth)
+{
+    LauncherActions actions;
+    LauncherDrawContext context{view, metrics, fonts, actions};
+    EXPECT_FLOAT_EQ(context.fitGameTitle(2000), 34.0f);
+    const float full = textWidth(fonts.semibold34, 34.0f, gameTitles[0]);
+    EXPECT_NEAR(context.fitGameTitle(full / 2), 17.0f, 1e-3);
+}
+
 // --- Path field ---
 
 float byteWidth(const std::string& text, void*)
