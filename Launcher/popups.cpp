@@ -138,6 +138,15 @@ void drawAboutPopup(const LauncherMetrics& metrics, const LauncherFonts& fonts)
 
 // --- Game files ---
 
+std::string listMissingFileNames(const std::vector<std::string>& names)
+{
+    std::string out;
+    const size_t shown = std::min<size_t>(names.size(), 6);
+    for (size_t i = 0; i < shown; ++i) out += (i ? ", " : "") + names[i];
+    if (names.size() > 6) out += ", ...";
+    return out;
+}
+
 void drawFilesPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts)
 {
     if (!beginLauncherPopup("##filesPopup", metrics)) return;
@@ -147,11 +156,7 @@ void drawFilesPopup(LauncherState& state, const LauncherMetrics& metrics, const 
     wrappedText(launcherTheme[11], launcherText(hasMissing ? 62 : 56));
     if (hasMissing) {
         ImGui::Spacing();
-        std::string names;
-        const size_t shown = std::min<size_t>(state.missingFiles.size(), 6);
-        for (size_t i = 0; i < shown; ++i) names += (i ? ", " : "") + state.missingFiles[i];
-        if (state.missingFiles.size() > 6) names += ", ...";
-        wrappedText(launcherTheme[12], names.c_str());
+        wrappedText(launcherTheme[12], listMissingFileNames(state.missingFiles).c_str());
     }
     ImGui::Spacing();
     if (!hasMissing) ImGui::Checkbox(launcherText(63), &s_dontWarnAgain);

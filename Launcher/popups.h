@@ -30,6 +30,8 @@ extern const char* const projectPageAddress;
 extern const char* const makerName;
 
 void drawAboutPopup(const LauncherMetrics& metrics, const LauncherFonts& fonts);
+// The first six names joined by ", ", and ", ..." when there are more.
+std::string listMissingFileNames(const std::vector<std::string>& names);
 void drawFilesPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 void drawOptionsNotSavedPopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 

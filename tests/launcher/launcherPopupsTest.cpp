@@ -1,5 +1,8 @@
 // The launcher's popups on a bare ImGui context.
+#include <functional>
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "launcherState.h"
 #include "launcherTestSupport.h"
@@ -38,6 +41,7 @@ protected:
         if (open) openLauncherPopup(open);
         drawAdvancedOptionsPopup(state, metrics, fonts);
         drawAboutPopup(metrics, fonts);
+        drawFilesPopup(state, metrics, fonts);
         ImGui::EndFrame();
     }
 };
@@ -69,6 +73,54 @@ TEST_F(LauncherPopups, BackRequestClosesTheAboutPopupWithoutWriting)
     EXPECT_FALSE(backRequest[kBackAboutPopup]);
     EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
     EXPECT_FALSE(std::filesystem::exists(cfg));
+}
+
+TEST(LauncherFilesPopupText, AtMostSixNames)
+{
+    const std::vector<std::string> seven = {"A.PAK", "B.PAK", "C.PAK", "D.PAK", "E.PAK", "F.PAK", "G.PAK"};
+    EXPECT_EQ(listMissingFileNames(seven), "A.PAK, B.PAK, C.PAK, D.PAK, E.PAK, F.PAK, ...");
+    EXPECT_EQ(listMissingFileNames({seven.begin(), seven.begin() + 6}), "A.PAK, B.PAK, C.PAK, D.PAK, E.PAK, F.PAK");
+    EXPECT_EQ(listMissingFileNames({"VETH/X.PAK"}), "VETH/X.PAK");
+    EXPECT_EQ(listMissingFileNames({}), "");
+}
+
+// Clicks a button of the popup's bottom row: 0 the left, 1 the right.
+void clickPopupButton(const char* popup, int button, const std::function<void()>& frame)
+{
+    ImGuiWindow* window = ImGui::FindWindowByName(popup);
+    ASSERT_NE(window, nullptr);
+    const float w = (window->Size.x - 48 - 10) / 2;
+    const ImVec2 at(window->Pos.x + 24 + w / 2 + static_cast<float>(button) * (w + 10),
+                    window->Pos.y + window->Size.y - 20 - 4 - 8 - 20);
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(at.x, at.y);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+}
+
+TEST_F(LauncherPopups, MissingFilesPlayAnywayOrCancel)
+{
+    state.missingFiles = {"LISTLIFE.PAK"};
+    state.pendingGameKey = "nctv1";
+    frame("##filesPopup");
+    frame();
+    clickPopupButton("##filesPopup", 1, [this] { frame(); });
+    EXPECT_TRUE(state.pendingGameKey.empty());
+    EXPECT_TRUE(state.playError.empty());
+    EXPECT_FALSE(ImGui::IsPopupOpen("##filesPopup", ImGuiPopupFlags_AnyPopupId));
+
+    state.pendingGameKey = "nctv1";
+    frame("##filesPopup");
+    frame();
+    clickPopupButton("##filesPopup", 0, [this] { frame(); });
+    EXPECT_TRUE(logHas("Game files missing: playing anyway")) << log();
+    EXPECT_TRUE(state.pendingGameKey.empty());
+    EXPECT_FALSE(state.checkAccepted);
+    // No engine program next to the launcher in this folder.
+    EXPECT_EQ(state.playError, "Kesto was not found next to the launcher");
 }
 
 }  // namespace
