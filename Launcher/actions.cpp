@@ -6,12 +6,20 @@
 
 #include <cstdio>
 
+#include "covers.h"
 #include "dataFolders.h"
 #include "gameConfig.h"
 #include "launcherApp.h"
 #include "launcherConfig.h"
 #include "launcherTexts.h"
-#include "pendingParts.h"
+#include "folderPicker.h"
+#include "covers.h"
+#include "folderPicker.h"
+#include "launcherFileCheck.h"
+#include "popups.h"
+#include "screens.h"
+#include "updater.h"
+#include "popups.h"
 #include "startGame.h"
 
 const char* gameKeyOf(int32_t game)
@@ -97,15 +105,9 @@ void handleLauncherActions(LauncherState& state, const LauncherActions& actions,
         openLauncherPopup("##updatePopup");
     }
     if (actions.openAbout) openLauncherPopup("##aboutPopup");
-    if (actions.browseFolder) {
-        const std::string folder = pickFolder(window, state.dataFolder[state.selectedGame], launcherText(12));
-        if (!folder.empty()) {
-            SDL_LockMutex(pickedFolderMutex);
-            pickedFolder.folder = folder;
-            pickedFolder.pending = true;
-            SDL_UnlockMutex(pickedFolderMutex);
-        }
-    }
+    // The dialog answers later, maybe from another thread, through pickedFolder.
+    if (actions.browseFolder)
+        pickFolder(window, state.dataFolder[state.selectedGame], launcherText(12), state.selectedGame);
     const char* key = actions.play ? gameKeyOf(state.selectedGame) : actions.playVethra ? "veth" : nullptr;
     if (key) {
         if (state.checkRunning) {

@@ -28,6 +28,7 @@ extern SDL_Gamepad* openGamepad;
 
 struct PickedFolder {
     std::string folder;
+    int32_t game = -1;   // the game the dialog was opened for; -1: the selected one
     bool pending = false;
 };
 extern PickedFolder pickedFolder;   // guarded by pickedFolderMutex

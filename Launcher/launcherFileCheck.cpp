@@ -16,7 +16,12 @@
 #include "dataFolders.h"
 #include "launcherApp.h"
 #include "launcherState.h"
-#include "pendingParts.h"
+#include "covers.h"
+#include "folderPicker.h"
+#include "launcherFileCheck.h"
+#include "popups.h"
+#include "screens.h"
+#include "updater.h"
 #include "startGame.h"
 
 namespace fs = std::filesystem;

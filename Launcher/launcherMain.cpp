@@ -7,13 +7,22 @@
 #include <imgui_internal.h>
 
 #include "actions.h"
+#include "covers.h"
 #include "dataFolders.h"
 #include "gameConfig.h"
 #include "launcherApp.h"
 #include "launcherConfig.h"
 #include "launcherState.h"
 #include "launcherTexts.h"
-#include "pendingParts.h"
+#include "folderPicker.h"
+#include "covers.h"
+#include "folderPicker.h"
+#include "launcherFileCheck.h"
+#include "popups.h"
+#include "screens.h"
+#include "updater.h"
+#include "popups.h"
+#include "screens.h"
 #ifdef VREX_LAUNCHER_TEST_HOOKS
 #include "testHooks.h"
 #endif
@@ -61,10 +70,12 @@ static void applyPickedFolder(LauncherState& state)
     SDL_LockMutex(pickedFolderMutex);
     if (pickedFolder.pending) {
         pickedFolder.pending = false;
+        const int32_t game = pickedFolder.game >= 0 && pickedFolder.game <= 2 ? pickedFolder.game : state.selectedGame;
+        pickedFolder.game = -1;
         if (!isStorableFolderText(pickedFolder.folder)) {
             launcherLog("ERROR: folder refused: its name holds a line break or NUL");
         } else {
-            state.dataFolder[state.selectedGame] = pickedFolder.folder;
+            state.dataFolder[game] = pickedFolder.folder;
             state.playError.clear();
             refreshSelectedGame(state);
             saveLauncherConfig(state);
@@ -128,7 +139,7 @@ static void drawCheckPopup(const LauncherState& state, const LauncherMetrics& me
     }
     ImGui::PopStyleColor();
     ImGui::Dummy(ImVec2(0.0f, 4.0f * metrics.scale));
-    ImGui::EndPopup();
+    endLauncherPopup(metrics);   // pops the frame's padding too
 }
 
 // --- Entry ---
@@ -194,6 +205,7 @@ int launcherMain()
     for (int32_t i = 0; i < 3; ++i) loadCoverTextures(renderer, i, covers[i]);
     float controllerAspect = 1.0f;
     SDL_Texture* controllerTexture = loadControllerDrawingTexture(renderer, controllerAspect);
+    setLauncherControllerDrawing(controllerTexture, controllerAspect);
 
     LauncherFonts fonts;
     bool haveFonts = false;
@@ -265,6 +277,7 @@ int launcherMain()
         drawFilesPopup(state, metrics, fonts);
         drawOptionsNotSavedPopup(state, metrics, fonts);
         drawCheckPopup(state, metrics, fonts);
+        drawFolderPathPopup(metrics, fonts);
         ImGui::PopFont();
 
         ImGui::Render();
@@ -297,6 +310,7 @@ int launcherMain()
     launcherLog("Launcher closed");
 
     for (CoverTextures& cover : covers) releaseCoverTextures(cover);
+    setLauncherControllerDrawing(nullptr, 0.0f);
     if (controllerTexture) SDL_DestroyTexture(controllerTexture);
     ImGui_ImplSDLRenderer3_Shutdown();
     ImGui_ImplSDL3_Shutdown();

@@ -71,18 +71,18 @@ static void pushClick(float x, float y)
 {
     SDL_Event event{};
     event.type = SDL_EVENT_MOUSE_MOTION;
+    event.motion.windowID = launcherWindowID();
     event.motion.x = x;
     event.motion.y = y;
-    event.motion.windowID = launcherWindowID();
     SDL_PushEvent(&event);
     for (bool down : {true, false}) {
         SDL_Event button{};
         button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
         button.button.button = SDL_BUTTON_LEFT;
         button.button.down = down;
+        button.button.windowID = launcherWindowID();
         button.button.x = x;
         button.button.y = y;
-        button.button.windowID = launcherWindowID();
         SDL_PushEvent(&button);
     }
 }
@@ -162,6 +162,29 @@ void runLauncherTestScript()
             pickedFolder.folder = folder;
             pickedFolder.pending = true;
             SDL_UnlockMutex(pickedFolderMutex);
+        } else if (command == "pad") {
+            const size_t split = rest.find(' ');
+            const SDL_GamepadButton button = SDL_GetGamepadButtonFromString(rest.substr(0, split).c_str());
+            static SDL_Joystick* pad = nullptr;
+            if (!pad) {
+                SDL_VirtualJoystickDesc desc;
+                SDL_INIT_INTERFACE(&desc);
+                desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+                desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+                desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+                desc.name = "Test pad";
+                pad = SDL_OpenJoystick(SDL_AttachVirtualJoystick(&desc));
+            }
+            if (pad && button != SDL_GAMEPAD_BUTTON_INVALID)
+                SDL_SetJoystickVirtualButton(pad, button, split != std::string::npos && rest.substr(split + 1) == "down");
+        } else if (command == "text") {
+            static std::string typed;   // SDL keeps the pointer until the event is read
+            typed = rest;
+            SDL_Event event{};
+            event.type = SDL_EVENT_TEXT_INPUT;
+            event.text.text = typed.c_str();
+            event.text.windowID = launcherWindowID();
+            SDL_PushEvent(&event);
         } else if (command == "png") {
             s_pngPath = rest;
         } else if (command == "quit") {

@@ -7,6 +7,8 @@
 //   click X Y           press and release the left mouse button at X, Y
 //   set FIELD VALUE     set a LauncherActions field in the next frame
 //   pick FOLDER         post FOLDER as a picked data folder ("\n", "\r", "\0" escapes)
+//   text TEXT           type TEXT (UTF-8) into the focused field
+//   pad BUTTON down|up  a virtual gamepad (plugged in on first use): an SDL button name
 //   png FILE            save the next frame as a PNG picture
 //   quit                post SDL's quit event
 struct LauncherActions;

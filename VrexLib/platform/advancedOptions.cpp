@@ -1,6 +1,7 @@
 // Index: language and theme, row helpers, the options frame, the F1 window,
 // the cheats window, hooks.
 #include "platform/advancedOptions.h"
+#include "platform/advancedRows.h"
 
 #include "audio/narratorScan.h"
 
@@ -51,212 +52,13 @@ void applyGameTheme() { themePalette = makeThemePalette(gameId); }
 
 static const char* onOff(bool v) { return v ? "true" : "false"; }
 
-// --- Integer scaling rows ---
-
-static int32_t integerScaleWidthFactor(int32_t value, int32_t aspect)
+static void logEngineOptionChange(const char* name, const char* value)
 {
-    const int32_t k = aspect != 0 ? value : (5 * value + 3) / 6;
-    return std::max(k, 1);
-}
-
-void formatIntegerScaleLabel(int32_t value, int32_t aspect, int32_t language, char* out, size_t size)
-{
-    if (value == 0)
-        snprintf(out, size, "%s", optionText(19, language));
-    else if (value < 0)
-        snprintf(out, size, "%s", optionText(20, language));
-    else
-        snprintf(out, size, "%d × %d", integerScaleWidthFactor(value, aspect) * 320, value * 200);
-}
-
-std::vector<int32_t> integerScaleChoices(int32_t aspect, int32_t desktopWidth, int32_t desktopHeight)
-{
-    std::vector<int32_t> out = {0, -1};
-    for (int32_t n = 1; n <= 21; ++n) {
-        const int32_t k = integerScaleWidthFactor(n, aspect);
-        if (aspect == 0 && 4 * std::abs(6 * k - 5 * n) > n) continue;
-        if (desktopWidth > 0 && desktopHeight > 0 && (k * 320 > desktopWidth || n * 200 > desktopHeight)) continue;
-        out.push_back(n);
-    }
-    return out;
-}
-
-ResolutionSize integerResolutionSize(int32_t value, ResolutionSize full)
-{
-    if (value <= 0) return full;
-    int32_t d = 1;
-    if (value > 1 && full.width >= 320 && full.height / 200 >= 1) {
-        const int32_t a = full.width / 320, b = full.height / 200;
-        for (int32_t c = value; c >= 2; --c)
-            if (a % c == 0 && b % c == 0) {
-                d = c;
-                break;
-            }
-    }
-    return {d * 320, d * 200};
-}
-
-std::vector<int32_t> integerResolutionChoices(ResolutionSize full)
-{
-    std::vector<int32_t> out = {0};
-    for (int32_t m = 21; m >= 1; --m) {
-        const ResolutionSize s = integerResolutionSize(m, full);
-        if (s.width == m * 320 && (s.width != full.width || s.height != full.height)) out.push_back(m);
-    }
-    return out;
-}
-
-static void formatResolutionSize(ResolutionSize s, int32_t language, char* out, size_t size)
-{
-    if (s.width == 320 && s.height == 200)
-        snprintf(out, size, "%d × %d (%s)", 320, 200, optionText(16, language));
-    else if (s.width == 0 || s.height == 0)
-        snprintf(out, size, "%s", optionText(15, language));
-    else
-        snprintf(out, size, "%d × %d", s.width, s.height);
-}
-
-// --- Row combos ---
-
-static void drawResolutionCombo(const OptionRows& rows, int32_t* resolution, bool disabled)
-{
-    static const int32_t resolutions[] = {0, 320, 640, 1024, 1280, 1440, 1600, 1920};
-    auto label = [&rows](int32_t v, char* out, size_t size) {
-        if (v <= 0)
-            snprintf(out, size, "%s", optionText(15, rows.language));
-        else if (v == 320)
-            snprintf(out, size, "%d × %d (%s)", 320, 200, optionText(16, rows.language));
-        else
-            snprintf(out, size, "%d × %d", v, v * 3 / 4);
-    };
-    ImGui::BeginDisabled(disabled);
-    beginOptionRow(rows, optionText(13, rows.language), optionText(14, rows.language));
-    char preview[64];
-    label(*resolution, preview, sizeof preview);
-    if (ImGui::BeginCombo("##resolution", preview)) {
-        for (int32_t v : resolutions) {
-            char item[64];
-            label(v, item, sizeof item);
-            if (ImGui::Selectable(item, v == *resolution)) {
-                *resolution = v;
-                printf("[CFG] Advanced option (F1): resolution=%d\n", v);
-            }
-        }
-        ImGui::EndCombo();
-    }
-    drawDelayedHelp(optionText(14, rows.language));
-    ImGui::EndDisabled();
-}
-
-static int32_t rendererIndex(const char* value) { return strcmp(value, "vulkan") == 0 ? 1 : 0; }
-
-static void drawRendererCombo(const OptionRows& rows)
-{
-    static const char* const values[2] = {"d3d11", "vulkan"};
-    static const char* const labels[2] = {"Direct3D 11", "Vulkan"};
-    if (!s_rendererSeen) {
-        s_rendererSeen = true;
-        s_rendererAtFirstDraw = gameConfig.renderer;
-    }
-    const int32_t current = rendererIndex(gameConfig.renderer);
-    beginOptionRow(rows, optionText(53, rows.language), optionText(54, rows.language));
-    if (ImGui::BeginCombo("##renderer", labels[current])) {
-        for (int32_t i = 0; i < 2; ++i)
-            if (ImGui::Selectable(labels[i], i == current)) {
-                snprintf(gameConfig.renderer, sizeof gameConfig.renderer, "%s", values[i]);
-                printf("[CFG] Advanced option (F1): renderer=%s (from the next start)\n", values[i]);
-            }
-        ImGui::EndCombo();
-    }
-    drawDelayedHelp(optionText(54, rows.language));
-    if (rendererIndex(s_rendererAtFirstDraw.c_str()) != rendererIndex(gameConfig.renderer))
-        ImGui::TextColored(themePalette.titleColour, "%s", optionText(55, rows.language));
-}
-
-static void drawIntegerScaleCombo(const OptionRows& rows, int32_t* integerScale, int32_t aspect)
-{
-    beginOptionRow(rows, optionText(21, rows.language), optionText(18, rows.language));
-    char preview[64];
-    formatIntegerScaleLabel(*integerScale, aspect, rows.language, preview, sizeof preview);
-    if (ImGui::BeginCombo("##integerScale", preview)) {
-        for (int32_t v : integerScaleChoices(aspect, uiWindowMetrics.desktopWidth, uiWindowMetrics.desktopHeight)) {
-            char item[64];
-            formatIntegerScaleLabel(v, aspect, rows.language, item, sizeof item);
-            ImGui::PushID(v);
-            if (ImGui::Selectable(item, v == *integerScale)) {
-                *integerScale = v;
-                printf("[CFG] Advanced option (F1): integerScale=%d\n", v);
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    drawDelayedHelp(optionText(18, rows.language));
-}
-
-static void drawIntegerResolutionCombo(const OptionRows& rows, int32_t* integerResolution, int32_t integerScale,
-                                       int32_t aspect)
-{
-    ImGui::BeginDisabled(integerScale == 0);
-    IntSize picked;
-    ResolutionSize full;
-    if (pickIntegerScale(integerScale, aspect, uiWindowMetrics.desktopWidth, uiWindowMetrics.desktopHeight, picked))
-        full = {picked.width, picked.height};
-    beginOptionRow(rows, optionText(22, rows.language), optionText(23, rows.language));
-    const ResolutionSize current = integerResolutionSize(*integerResolution, full);
-    char preview[64];
-    formatResolutionSize(current, rows.language, preview, sizeof preview);
-    if (ImGui::BeginCombo("##integerResolution", preview)) {
-        for (int32_t m : integerResolutionChoices(full)) {
-            const ResolutionSize s = integerResolutionSize(m, full);
-            char item[64];
-            formatResolutionSize(s, rows.language, item, sizeof item);
-            ImGui::PushID(m);
-            if (ImGui::Selectable(item, s.width == current.width && s.height == current.height)) {
-                *integerResolution = m;
-                printf("[CFG] Advanced option (F1): integerResolution=%d\n", m);
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    drawDelayedHelp(optionText(23, rows.language));
-    ImGui::EndDisabled();
-}
-
-static void drawAntialiasingCombo(const OptionRows& rows, int32_t* antialiasing)
-{
-    if (*antialiasing < 0 || *antialiasing > 1) *antialiasing = 0;
-    beginOptionRow(rows, optionText(50, rows.language), optionText(51, rows.language));
-    if (ImGui::BeginCombo("##antialiasing", *antialiasing == 1 ? "FXAA" : optionText(52, rows.language))) {
-        if (ImGui::Selectable(optionText(52, rows.language), *antialiasing == 0)) {
-            *antialiasing = 0;
-            printf("[CFG] Advanced option (F1): antialiasing=%d\n", 0);
-        }
-        if (ImGui::Selectable("FXAA", *antialiasing == 1)) {
-            *antialiasing = 1;
-            printf("[CFG] Advanced option (F1): antialiasing=%d\n", 1);
-        }
-        ImGui::EndCombo();
-    }
-    drawDelayedHelp(optionText(51, rows.language));
+    printf("[CFG] Advanced option (F1): %s=%s%s\n", name, value,
+           strcmp(name, "renderer") == 0 ? " (from the next start)" : "");
 }
 
 // --- The F1 window ---
-
-static void checkRow(const OptionRows& rows, int32_t row, int32_t helpRow, bool* value, const char* logName)
-{
-    if (ImGui::Checkbox(optionText(row, rows.language), value))
-        printf("[CFG] Advanced option (F1): %s=%s\n", logName, onOff(*value));
-    drawHelpMarker(optionText(helpRow, rows.language));
-}
-
-static void sectionRow(const OptionRows& rows, int32_t row)
-{
-    ImGui::Spacing();
-    ImGui::TextColored(themePalette.sectionColour, "%s", optionText(row, rows.language));
-    ImGui::Separator();
-}
 
 static int32_t exportState(int32_t (*state)()) { return state ? state() : 0; }
 static int32_t exportCount(int32_t (*count)()) { return count ? count() : 0; }
@@ -321,82 +123,24 @@ static void drawMainOptions(float scale, float W)
     if (getMenuFonts().title) ImGui::PopFont();
     ImGui::Spacing();
 
-    // 1: frame limit
-    static const int32_t frameLimits[] = {30, 60, 120, 144, 0};
-    beginOptionRow(rows, optionText(1, lang), optionText(3, lang));
-    char preview[64];
-    if (c.frameLimit < 1)
-        snprintf(preview, sizeof preview, "%s", optionText(2, lang));
-    else
-        snprintf(preview, sizeof preview, "%d", c.frameLimit);
-    if (ImGui::BeginCombo("##framelimit", preview)) {
-        for (int32_t v : frameLimits) {
-            char item[64];
-            if (v == 0)
-                snprintf(item, sizeof item, "%s", optionText(2, lang));
-            else
-                snprintf(item, sizeof item, "%d", v);
-            if (ImGui::Selectable(item, v == c.frameLimit)) {
-                c.frameLimit = v;
-                printf("[CFG] Advanced option (F1): frameLimit=%d\n", v);
-            }
-        }
-        ImGui::EndCombo();
+    AdvancedRowsContext rowsContext;
+    rowsContext.rows = rows;
+    rowsContext.desktopWidth = uiWindowMetrics.desktopWidth;
+    rowsContext.desktopHeight = uiWindowMetrics.desktopHeight;
+    rowsContext.sectionColour = themePalette.sectionColour;
+    rowsContext.noteColour = themePalette.titleColour;
+    if (!s_rendererSeen) {
+        s_rendererSeen = true;
+        s_rendererAtFirstDraw = c.renderer;
     }
-    drawDelayedHelp(optionText(3, lang));
-
-    // 2: vsync; 3: aspect
-    checkRow(rows, 4, 5, &c.vsync, "vsync");
-    if (c.aspect < 0 || c.aspect > 2) c.aspect = 0;
-    beginOptionRow(rows, optionText(6, lang), optionText(7, lang));
-    if (ImGui::BeginCombo("##aspect", optionText(8 + c.aspect, lang))) {
-        for (int32_t v = 0; v < 3; ++v) {
-            const ImGuiSelectableFlags f = v == 2 && !windowIsFullscreen ? ImGuiSelectableFlags_Disabled : 0;
-            if (ImGui::Selectable(optionText(8 + v, lang), v == c.aspect, f)) {
-                c.aspect = v;
-                printf("[CFG] Advanced option (F1): aspect=%d\n", v);
-            }
-        }
-        ImGui::EndCombo();
-    }
-    drawDelayedHelp(optionText(7, lang));
-
-    // 4: resolution; 5: fullscreen; 6: renderer
-    drawResolutionCombo(rows, &c.resolution, c.integerScale != 0);
+    rowsContext.rendererAtFirstDraw = s_rendererAtFirstDraw.c_str();
+    rowsContext.logChange = logEngineOptionChange;
     bool fullscreen = windowIsFullscreen;
-    if (ImGui::Checkbox(optionText(11, lang), &fullscreen)) {
-        fullscreenRequest = true;
-        printf("[CFG] Advanced option (F1): fullscreen=%s\n", onOff(fullscreen));
-    }
-    drawHelpMarker(optionText(12, lang));
-    drawRendererCombo(rows);
-
-    // 7-9: integer scaling
-    sectionRow(rows, 17);
-    drawIntegerScaleCombo(rows, &c.integerScale, c.aspect);
-    drawIntegerResolutionCombo(rows, &c.integerResolution, c.integerScale, c.aspect);
-
-    // 10-19: effects
-    sectionRow(rows, 39);
-    checkRow(rows, 40, 41, &c.filmGrain, "filmGrain");
-    checkRow(rows, 42, 43, &c.scanlines, "scanlines");
-    ImGui::Indent();
-    ImGui::BeginDisabled(!c.scanlines);
-    {
-        OptionRows indented = rows;
-        beginOptionRow(indented, optionText(44, lang), optionText(45, lang));
-        if (ImGui::SliderInt("##scanlineLevel", &c.scanlineLevel, 1, 4, "%d", ImGuiSliderFlags_AlwaysClamp))
-            printf("[CFG] Advanced option (F1): scanlineLevel=%d\n", c.scanlineLevel);
-        drawDelayedHelp(optionText(45, lang));
-    }
-    ImGui::EndDisabled();
-    ImGui::Unindent();
-    checkRow(rows, 46, 47, &c.bloom, "bloom");
-    checkRow(rows, 48, 49, &c.ssao, "ssao");
-    drawAntialiasingCombo(rows, &c.antialiasing);
-    checkRow(rows, 56, 57, &c.poseSmoothing, "animationSmoothing");
-    checkRow(rows, 26, 27, &c.enhancedText, "enhancedText");
-    checkRow(rows, 24, 25, &c.customBackgrounds, "customBackgrounds");
+    AdvancedOptionValues values{&c.frameLimit, &c.vsync,      &c.aspect,        &c.resolution,   &fullscreen,
+                                c.renderer,     sizeof c.renderer, &c.integerScale, &c.integerResolution,
+                                &c.filmGrain,   &c.scanlines, &c.scanlineLevel, &c.bloom,        &c.ssao,
+                                &c.antialiasing, &c.poseSmoothing, &c.enhancedText, &c.customBackgrounds};
+    if (drawAdvancedOptionRows(rowsContext, values).fullscreenToggled) fullscreenRequest = true;
 
     // 20-22: exports
     const PictureExportServices& e = pictureExports;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/advancedRows.h"
 #include "platform/bindings.h"
 #include "platform/controlsWindow.h"
 #include "platform/optionsWindows.h"
@@ -52,20 +53,6 @@ extern ControlsWindowState controlsWindowState;
 extern SubWindowState audioWindowState;
 extern SubWindowState cheatsWindowState;
 extern std::vector<BindingList> editedBindings;
-
-// --- Row helpers ---
-
-// "Off", "Automatic" or "k*320 x n*200" of an integer-scale value.
-void formatIntegerScaleLabel(int32_t value, int32_t aspect, int32_t language, char* out, size_t size);
-// The values the "Size" list offers, in order; desktop 0 x 0: unknown.
-std::vector<int32_t> integerScaleChoices(int32_t aspect, int32_t desktopWidth, int32_t desktopHeight);
-struct ResolutionSize {
-    int32_t width = 0, height = 0;
-};
-// The picture size of an integer-resolution value for the full size (fw, fh).
-ResolutionSize integerResolutionSize(int32_t value, ResolutionSize full);
-// 0, then m = 21 down to 1 whose size is exact and differs from the full size.
-std::vector<int32_t> integerResolutionChoices(ResolutionSize full);
 
 // The hooks of the shell and the engine (installUiHooks).
 void installOptionsUiHooks();

@@ -19,6 +19,7 @@ set(VREX_PLATFORM_SOURCES
   audioWindow.cpp
   controlsWindow.cpp
   advancedOptions.cpp
+  advancedRows.cpp
   menuFonts.cpp
   embeddedFiles.cpp
   touchControls.cpp
@@ -31,4 +32,5 @@ set(VREX_PLATFORM_SHARED_SOURCES
   optionsWindows.cpp
   audioWindow.cpp
   controlsWindow.cpp
+  advancedRows.cpp
 )

@@ -18,35 +18,6 @@ bool lastAppliedFullscreen = false;
 
 static IntSize s_windowPixelSize;
 
-bool pickIntegerScale(int32_t mode, int32_t aspect, int32_t width, int32_t height, IntSize& out)
-{
-    if (mode == 0) return false;
-    int32_t k0 = height / 200;
-    if (mode > 0 && mode < k0) k0 = mode;
-    // First pass: only multiples whose horizontal factor lies near 4:3.
-    // Second pass: every multiple. With a fixed mode only the second runs.
-    for (int32_t pass = mode > 0 ? 1 : 0; pass < 2; ++pass) {
-        for (int32_t k = k0; k >= 1; --k) {
-            int32_t w;
-            if (aspect != 0) {
-                w = k;
-            } else {
-                int32_t r = (5 * k + 3) % 6;
-                if (pass == 0 && 4 * std::abs(3 - r) > k) continue;
-                w = (5 * k + 3) / 6;   // nearest whole number to 5k / 6
-            }
-            if (w < 1) w = 1;
-            int32_t candidateWidth = 320 * w;
-            if (mode == -1 && aspect == 2) candidateWidth = (width / 320) * 320;
-            if (candidateWidth >= 320 && candidateWidth <= width) {
-                out = {candidateWidth, 200 * k};
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 void computeGameViewport(int32_t width, int32_t height, GameViewport& out)
 {
     IntSize scaled;

@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     fprintf(file, "cwd %s\nfds %s\n", cwd, fds.c_str());
     fclose(file);
     rename(temp.c_str(), out);
-    sleep(3);
+    const char* seconds = getenv("FAKE_ENGINE_SLEEP");
+    sleep(seconds ? static_cast<unsigned>(atoi(seconds)) : 3);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "kestoRun.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,7 @@ TEST_F(LauncherProgram, PlayStartsTheEngineAndCloses)
     const fs::path record = root.path() / "engine.txt";
     std::vector<std::string> env = kHeadless;
     env.push_back("FAKE_ENGINE_OUT=" + record.string());
+    env.push_back("FAKE_ENGINE_SLEEP=30");   // far longer than the launcher may take, even on a loaded machine
     std::ofstream(root.path() / "known.txt") << "0 LISTBOD2.PAK\n";   // the copy is a whole known edition
     env.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
     const auto start = std::chrono::steady_clock::now();
@@ -139,7 +141,7 @@ TEST_F(LauncherProgram, PlayStartsTheEngineAndCloses)
                               "set play 1\nframes 30\n");
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 20.0);   // it closed without waiting for the engine
     EXPECT_NE(r.log.find("\nKesto started\nLauncher closed\n"), std::string::npos) << r.log;
     for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string text = fx::readText(record);
@@ -191,18 +193,22 @@ TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
     };
     EXPECT_EQ(w, 980);
     EXPECT_EQ(h, 610);
-    // The renderer's clear colour at the window's rounded corner, the
-    // window background (theme slot 0) inside, the game's title in the text
-    // colour and the status line "All files OK" in green below it.
-    EXPECT_EQ(rgb(0, 0), 0x1B1A1Eu);
-    EXPECT_EQ(rgb(w / 2, h / 2), 0x0B0C10u);
-    EXPECT_EQ(rgb(w - 20, h - 20), 0x0B0C10u);
-    EXPECT_GT(count(15, 15, 140, 48, [](uint32_t c) { return c == 0xE9E6DFu; }), 100);
-    EXPECT_GT(count(15, 80, 80, 95, [](uint32_t c) {
+    auto near = [](uint32_t c, uint32_t want) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(c >> shift & 0xFF) - int(want >> shift & 0xFF)) > 2) return false;
+        return true;
+    };
+    // The library sidebar (14, 15, 20) over the clear colour, "NOCTAVEL" in
+    // gold at its top, the status "All files OK" in green in the bottom bar
+    // and the PLAY button in the first game's light accent.
+    EXPECT_TRUE(near(rgb(5, 400), 0x0E0F14u)) << std::hex << rgb(5, 400);
+    EXPECT_GT(count(20, 22, 100, 38, [&](uint32_t c) { return near(c, 0xE8C15Au); }), 20);
+    EXPECT_GT(count(260, 572, 820, 596, [&](uint32_t c) { return near(c, 0x6FCF6Fu); }), 20);
+    EXPECT_GT(count(530, 300, 660, 420, [&](uint32_t c) {
                   const int r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
-                  return g > r + 50 && g > b + 50;
+                  return g > 180 && g > r + 30 && g > b + 60;
               }),
-              20);
+              500);
     stbi_image_free(pixels);
     EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + appFolder.string() + "/\""),
               std::string::npos);
@@ -220,4 +226,172 @@ TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheScriptedDriver)
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes.find("LAUNCHER_TEST_SCRIPT") != std::string::npos, c.hasDriver);
     }
+}
+
+// --- The folder dialog ---
+
+class LauncherFolderDialog : public LauncherProgram {
+protected:
+    fs::path bin, zenityLog;
+    void SetUp() override
+    {
+        LauncherProgram::SetUp();
+        bin = root.path() / "bin";
+        zenityLog = root.path() / "zenity.txt";
+        fs::create_directories(bin);
+        // A stand-in for zenity: logs its arguments a line each, waits
+        // FAKE_ZENITY_DELAY seconds, prints FAKE_ZENITY_ANSWER or cancels.
+        std::ofstream(bin / "zenity") << "#!/bin/sh\n"
+                                         "[ \"$1\" = \"--version\" ] && { echo 3.44.0; exit 0; }\n"
+                                         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FAKE_ZENITY_LOG\"; done\n"
+                                         "sleep \"${FAKE_ZENITY_DELAY:-0}\"\n"
+                                         "[ -n \"$FAKE_ZENITY_ANSWER\" ] || exit 1\n"
+                                         "printf '%s\\n' \"$FAKE_ZENITY_ANSWER\"\n";
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+    }
+    std::vector<std::string> env(const std::string& answer, const std::string& delay = "0")
+    {
+        std::vector<std::string> e = kHeadless;
+        e.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
+        e.push_back("SDL_FILE_DIALOG_DRIVER=zenity");
+        e.push_back("FAKE_ZENITY_LOG=" + zenityLog.string());
+        e.push_back("FAKE_ZENITY_ANSWER=" + answer);
+        e.push_back("FAKE_ZENITY_DELAY=" + delay);
+        return e;
+    }
+    std::string cfg() { return fx::readText(appFolder / "launcher.cfg"); }
+};
+
+TEST_F(LauncherFolderDialog, AnAccentedAnswerIsStoredByteForByte)
+{
+    fx::DataFolder game;
+    const fs::path folder = game.path() / "Jeux \xC3\xA9t\xC3\xA9 \xE2\x98\x85";
+    fs::create_directories(folder);
+    std::ofstream(folder / "LISTBOD2.PAK") << "x";
+    const LauncherRun r = run(env(folder.string()), -1,
+                              "frames 2\nset browseFolder 1\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + folder.string() + "\"\n"), std::string::npos) << cfg();
+    const std::string args = fx::readText(zenityLog);
+    EXPECT_NE(args.find("--directory\n--title\nGame data folder\n"), std::string::npos) << args;
+}
+
+TEST_F(LauncherFolderDialog, CancelChangesNothing)
+{
+    const LauncherRun r = run(env(""), -1, "frames 2\nset browseFolder 1\nframes 12\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(fx::readText(zenityLog).find("--directory\n"), std::string::npos);
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
+    EXPECT_EQ(r.log.find("data folder OK"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherFolderDialog, TheAnswerGoesToTheGameItWasOpenedForAndBrowseWaits)
+{
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    // Browse on the first game, Browse again and switch to the second game
+    // while the dialog is still open.
+    // The answer comes while the second game is shown; back on the first
+    // game its folder is there.
+    const LauncherRun r = run(env(game.str(), "1.5"), -1,
+                              "frames 2\nset browseFolder 1\nframes 1\nset browseFolder 1\nframes 1\n"
+                              "set selectGame 1\nwaitlog Game 2: data folder not valid\nframes 15\n"
+                              "set selectGame 0\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    const std::string args = fx::readText(zenityLog);
+    EXPECT_EQ(args.find("--directory"), args.rfind("--directory")) << "one dialog only:\n" << args;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + game.str() + "\"\nnctv2.dataFolder = \"\"\n"), std::string::npos)
+        << cfg();
+}
+
+TEST_F(LauncherFolderDialog, WithoutADialogServiceThePathIsTyped)
+{
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    fs::remove(bin / "zenity");
+    std::vector<std::string> e = env("");
+    const std::string typed = game.str();
+    LauncherRun r = run(e, -1, "frames 2\nset browseFolder 1\nframes 4\ntext " + typed +
+                                   "\nframes 2\nkey Return\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nFolder dialog not available ("), std::string::npos) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + typed + "\"\n"), std::string::npos) << cfg();
+
+    // An empty answer is a cancel; Escape too.
+    fs::remove(appFolder / "launcher.cfg");
+    r = run(e, -1, "frames 2\nset browseFolder 1\nframes 4\nkey Return\nframes 2\nset browseFolder 1\nframes 4\n"
+                   "text /x\nkey Escape\nframes 4\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
+}
+
+// A new player's first start on an X display, by the mouse alone: Browse,
+// the about popup with its link, then PLAY.
+TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)
+{
+    fx::Xvfb xvfb;
+    if (!xvfb.started()) GTEST_SKIP() << "no Xvfb";
+    fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    const fs::path record = root.path() / "engine.txt", opened = root.path() / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$FAKE_XDG_LOG\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::vector<std::string> e = env(game.str());
+    e.erase(e.begin(), e.begin() + static_cast<long>(kHeadless.size()));
+    e.push_back("DISPLAY=:" + std::to_string(xvfb.display));
+    e.push_back("SDL_VIDEO_DRIVER=x11");
+    e.push_back("FAKE_ENGINE_OUT=" + record.string());
+    e.push_back("FAKE_XDG_LOG=" + opened.string());
+    std::ofstream(root.path() / "known.txt") << "0 LISTBOD2.PAK\n";   // the copy is a whole known edition
+    e.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
+    // Browse in the bottom bar, About and its two buttons, then PLAY.
+    const LauncherRun r = run(e, -1,
+                              "frames 3\nclick 930 584\nwaitlog Game 1: data folder OK\nframes 2\n"
+                              "click 30 586\nframes 4\nclick 380 432\nframes 4\nclick 600 432\nframes 4\n"
+                              "click 595 367\nframes 60\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\nLauncher closed\n"), std::string::npos) << r.log;
+    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string text = fx::readText(record);
+    EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + game.str() + "\n"), std::string::npos) << text;
+    EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + game.str() + "\""),
+              std::string::npos);
+    for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fx::readText(opened), "https://github.com/ashgrove-engine/ashgrove\n");
+}
+
+// A virtual gamepad: its east button closes the about popup when let go;
+// only then does the right shoulder button switch games.
+TEST_F(LauncherProgram, GamepadBackClosesTheAboutPopup)
+{
+    const std::string press = "pad rightshoulder down\nframes 3\npad rightshoulder up\nframes 3\n";
+    LauncherRun r = run(kHeadless, -1, "frames 2\nset openAbout 1\nframes 3\n" + press + "quit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nController connected: Test pad\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Game 2:"), std::string::npos) << r.log;
+
+    r = run(kHeadless, -1, "frames 2\nset openAbout 1\nframes 3\npad b down\nframes 3\npad b up\nframes 3\n" + press +
+                               "quit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame 2: data folder not valid: ''\n"), std::string::npos) << r.log;
+}
+
+// The keyboard: Escape closes the advanced options and writes the options
+// file; with nothing open the shoulder button then switches games, which
+// writes it once more.
+TEST_F(LauncherProgram, EscapeClosesTheAdvancedOptions)
+{
+    fx::DataFolder game;
+    game.write("LISTBOD2.PAK", "x");
+    const LauncherRun r = run(kHeadless, -1, "frames 2\npick " + game.str() +
+                                                 "\nwaitlog Game 1: data folder OK\nframes 1\nset openAdvanced 1\n"
+                                                 "frames 3\nkey Escape\nframes 3\npad rightshoulder down\nframes 3\n"
+                                                 "pad rightshoulder up\nframes 3\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame 2: data folder not valid: ''\n"), std::string::npos) << r.log;
+    int saves = 0;
+    for (size_t at = 0; (at = r.log.find("Wrote to nctv_remaster.cfg: controls.options", at)) != std::string::npos; ++at)
+        ++saves;
+    EXPECT_EQ(saves, 2) << r.log;
 }

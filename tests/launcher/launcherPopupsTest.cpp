@@ -1,0 +1,126 @@
+// The launcher's popups on a bare ImGui context.
+#include <functional>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "launcherState.h"
+#include "launcherTestSupport.h"
+#include "popups.h"
+
+namespace {
+
+class LauncherPopups : public GameConfigFile {
+protected:
+    LauncherState state;
+    LauncherFonts fonts;
+    LauncherMetrics metrics;
+    void SetUp() override
+    {
+        GameConfigFile::SetUp();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(980, 610);
+        fonts = buildLauncherFonts(1.0f);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        metrics = computeLauncherMetrics(980, 610, 1.0f, false);
+        state.dataFolder[0] = folder;
+        state.folderValid = true;
+    }
+    void TearDown() override
+    {
+        ImGui::DestroyContext();
+        GameConfigFile::TearDown();
+    }
+    void frame(const char* open = nullptr)
+    {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        if (open) openLauncherPopup(open);
+        drawAdvancedOptionsPopup(state, metrics, fonts);
+        drawAboutPopup(metrics, fonts);
+        drawFilesPopup(state, metrics, fonts);
+        ImGui::EndFrame();
+    }
+};
+
+TEST_F(LauncherPopups, BackRequestClosesTheAdvancedPopupAndWritesTheOptions)
+{
+    frame("##advancedPopup");
+    frame();
+    EXPECT_TRUE(ImGui::IsPopupOpen("##advancedPopup", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_FALSE(std::filesystem::exists(cfg));
+    state.gameOptions.bloom = true;
+    backRequest[kBackAdvancedPopup] = true;
+    frame();
+    frame();
+    EXPECT_FALSE(backRequest[kBackAdvancedPopup]);
+    EXPECT_FALSE(ImGui::IsPopupOpen("##advancedPopup", ImGuiPopupFlags_AnyPopupId));
+    bool bloom = false;
+    for (const std::string& line : lines()) bloom = bloom || line == "postprocessing.bloom = true";
+    EXPECT_TRUE(bloom) << fx::readText(cfg);
+}
+
+TEST_F(LauncherPopups, BackRequestClosesTheAboutPopupWithoutWriting)
+{
+    frame("##aboutPopup");
+    frame();
+    backRequest[kBackAboutPopup] = true;
+    frame();
+    frame();
+    EXPECT_FALSE(backRequest[kBackAboutPopup]);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_FALSE(std::filesystem::exists(cfg));
+}
+
+TEST(LauncherFilesPopupText, AtMostSixNames)
+{
+    const std::vector<std::string> seven = {"A.PAK", "B.PAK", "C.PAK", "D.PAK", "E.PAK", "F.PAK", "G.PAK"};
+    EXPECT_EQ(listMissingFileNames(seven), "A.PAK, B.PAK, C.PAK, D.PAK, E.PAK, F.PAK, ...");
+    EXPECT_EQ(listMissingFileNames({seven.begin(), seven.begin() + 6}), "A.PAK, B.PAK, C.PAK, D.PAK, E.PAK, F.PAK");
+    EXPECT_EQ(listMissingFileNames({"VETH/X.PAK"}), "VETH/X.PAK");
+    EXPECT_EQ(listMissingFileNames({}), "");
+}
+
+// Clicks a button of the popup's bottom row: 0 the left, 1 the right.
+void clickPopupButton(const char* popup, int button, const std::function<void()>& frame)
+{
+    ImGuiWindow* window = ImGui::FindWindowByName(popup);
+    ASSERT_NE(window, nullptr);
+    const float w = (window->Size.x - 48 - 10) / 2;
+    const ImVec2 at(window->Pos.x + 24 + w / 2 + static_cast<float>(button) * (w + 10),
+                    window->Pos.y + window->Size.y - 20 - 4 - 8 - 20);
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(at.x, at.y);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+}
+
+TEST_F(LauncherPopups, MissingFilesPlayAnywayOrCancel)
+{
+    state.missingFiles = {"LISTLIFE.PAK"};
+    state.pendingGameKey = "nctv1";
+    frame("##filesPopup");
+    frame();
+    clickPopupButton("##filesPopup", 1, [this] { frame(); });
+    EXPECT_TRUE(state.pendingGameKey.empty());
+    EXPECT_TRUE(state.playError.empty());
+    EXPECT_FALSE(ImGui::IsPopupOpen("##filesPopup", ImGuiPopupFlags_AnyPopupId));
+
+    state.pendingGameKey = "nctv1";
+    frame("##filesPopup");
+    frame();
+    clickPopupButton("##filesPopup", 0, [this] { frame(); });
+    EXPECT_TRUE(logHas("Game files missing: playing anyway")) << log();
+    EXPECT_TRUE(state.pendingGameKey.empty());
+    EXPECT_FALSE(state.checkAccepted);
+    // No engine program next to the launcher in this folder.
+    EXPECT_EQ(state.playError, "Kesto was not found next to the launcher");
+}
+
+}  // namespace
