@@ -29,6 +29,7 @@ PACKAGES=(
   fonts-roboto fonts-font-awesome fonts-dejavu-core
   strace
   librsvg2-bin
+  fontconfig
 )
 
 missing=()
