@@ -277,7 +277,7 @@ void imguiBGFX_render(ImDrawData* drawData)
                 const float bottom = cmd.ClipRect.w < 65535.0f ? cmd.ClipRect.w : 65535.0f;
                 // Safety: a clip rectangle empty after clamping draws nothing;
                 // its negative size would wrap into a huge scissor
-                // (ImGuiRenderTest.EmptyClipRectanglesDrawNothing).
+                // (NoopImGuiTest.CommandsPickTextureStateProgramAndScissorFromTheirIdentifier).
                 if (right - x >= 1.0f && bottom - y >= 1.0f) {
                     uint64_t id = static_cast<uint64_t>(cmd.GetTexID());
                     uint64_t state = kStateBlend;
