@@ -4,6 +4,7 @@
 // that fails the test instead of hanging when a screen never ends.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,10 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
+        // Screens that close write the options file into the working
+        // folder: each test its own, so parallel runs do not collide.
+        savedFolder = std::filesystem::current_path();
+        std::filesystem::current_path(data.path());
         screensLogOnly = false;
         allocateScreenBuffer();
         memset(uiLayer, 0, sizeof uiLayer);   // tests may share a process
@@ -35,8 +40,10 @@ protected:
     void TearDown() override
     {
         removeHeadless();
+        std::filesystem::current_path(savedFolder);
         WorldTest::TearDown();
     }
+    std::filesystem::path savedFolder;
 
     // Plays the screen on the script ("ticks key click joyD" a line); each
     // frame's observer sees the frame number. The run fails after maxFrames.
