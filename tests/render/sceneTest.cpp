@@ -316,6 +316,7 @@ TEST_F(SceneTest, FloorAnimationOfTheCameraIsStartedPlacedAndDrawn)
     ASSERT_NE(floorSpriteSet, nullptr);
     ASSERT_EQ(floorAnimCount, 1) << "the view's one zone list";
     const int32_t listed[] = {drawList[0], drawList[1]};
+    ASSERT_EQ(listed[0], hero) << "far to near: the hero, then room 1's prop";
     const uint32_t start = floorAnims[0].stepStartTick;
 
     // Overlay pixels (index, 1) of the frame's upload; -1 when none was made.
@@ -329,7 +330,7 @@ TEST_F(SceneTest, FloorAnimationOfTheCameraIsStartedPlacedAndDrawn)
     const struct {
         uint32_t tick;
         int16_t heroBoxHalf;   // the hero's box, -half..half in world units (zone: -5..5 tens)
-        int32_t order[3];      // hero then prop as listed, 0x8000 the animation
+        int32_t order[3];      // 0x8000: the animation
         int pixel[2];          // where frame's first pixel lands
     } cases[] = {
         {1, 100, {0x8000, listed[0], listed[1]}, {100, 50}},
