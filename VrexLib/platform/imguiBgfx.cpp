@@ -123,17 +123,18 @@ void addFonts(float fontSize)
     config.FontDataOwnedByAtlas = false;
     s_ctx.regularFont = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(robotoRegularData),
                                                     static_cast<int>(robotoRegularSize), fontSize, &config);
-    s_ctx.monoFont = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(monoRegularData),
-                                                 static_cast<int>(monoRegularSize), fontSize - 3.0f, &config);
     // FontAwesome 4.7's icons join the regular font. No packaged font holds
-    // the game icons at U+E900..U+E9E3, so that range is not merged.
+    // the game icons at U+E900..U+E9E3, so that range is not merged. ImGui
+    // 1.92 merges into the last font added only (a DstFont set to an earlier
+    // one fails its checks), so the icons come before the mono font.
     static const ImWchar iconRanges[] = {0xF000, 0xF2E0, 0};
     ImFontConfig icons;
     icons.FontDataOwnedByAtlas = false;
     icons.MergeMode = true;
-    icons.DstFont = s_ctx.regularFont;
     atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(fontAwesomeData), static_cast<int>(fontAwesomeSize),
                                 fontSize - 3.0f, &icons, iconRanges);
+    s_ctx.monoFont = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(monoRegularData),
+                                                 static_cast<int>(monoRegularSize), fontSize - 3.0f, &config);
     ImGui::GetIO().FontDefault = s_ctx.regularFont;
 }
 
