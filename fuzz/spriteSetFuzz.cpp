@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = getenv("VREX_FUZZ_LOG") || freopen("/dev/null", "w", stdout);
     (void)quiet;
-    // Items may overlap, so the parse costs items x bytes; small inputs reach
-    // every path and keep the run at thousands of inputs a second.
-    if (size > 1024) return 0;
+    // Items may overlap, so the parse costs items x bytes (at most 128 x 512
+    // here); inputs this small still reach every path, and the run stays at
+    // thousands of inputs a second.
+    if (size > 512) return 0;
     SpriteSet set;
     parseSpriteSet(set, data, static_cast<uint32_t>(size > 0xFFFFFFFF ? 0xFFFFFFFF : size));
     check(set.frames.size() <= size / 4 && set.images.size() <= size / 4 && set.sequences.size() <= size / 4);

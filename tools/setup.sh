@@ -32,6 +32,7 @@ PACKAGES=(
   libsodium-dev curl zip openssl python3
   g++-12
   adplay
+  fontconfig
 )
 
 missing=()

@@ -507,19 +507,6 @@ inline int32_t modulatorStep(Operator& mod, uint32_t env)
     return heard;
 }
 
-inline int32_t channelStep(uint32_t lfoAm, Channel& ch)
-{
-    Operator& mod = ch.op[0];
-    Operator& car = ch.op[1];
-    int32_t m = modulatorStep(mod, envelopeOf(lfoAm, mod));
-    int32_t output = mod.CON ? m : 0;
-    int32_t pm = mod.CON ? 0 : m;
-    uint32_t env = envelopeOf(lfoAm, car);
-    if (env < kEnvQuiet)
-        output += lookup(car.Cnt, env, pm, car.wavetable);
-    return output;
-}
-
 int32_t rhythmStep(Chip& c, uint32_t lfoAm, uint32_t noise)
 {
     int32_t output = 0;

@@ -173,7 +173,7 @@ static bool isKnownFile(int32_t gameKind, const std::string& upperName, uint32_t
     // A row whose values were never recorded accepts its name alone, but not
     // where the game has the shipped file's values: a changed first-game
     // DEFINES.KVD is no known file because the third game's row of that name
-    // is not filled in (FileCheckTest.NameAloneOnlyWithoutARecordedRow).
+    // is not filled in (FileCheck.NameAloneOnlyWithoutARecordedRow).
     for (size_t g : groupsOfGame(gameKind)) {
         if (g >= groups.size())
             continue;

@@ -183,8 +183,8 @@ void onTouchEvent(const SDL_Event& event)
     if (t.uiHasInput || !(t.width > 0)) return;
     const TouchPoint p{event.tfinger.x * t.width, event.tfinger.y * t.height};
     const int64_t id = static_cast<int64_t>(event.tfinger.fingerID);
-    auto findFinger = [&t, id]() -> TouchFinger* {
-        for (TouchFinger& f : t.fingers)
+    auto findFinger = [id]() -> TouchFinger* {
+        for (TouchFinger& f : touchControls.fingers)
             if (f.used && f.fingerId == id) return &f;
         return nullptr;
     };

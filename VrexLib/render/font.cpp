@@ -48,7 +48,7 @@ struct Glyph {
 };
 
 // Safety: a character before the first code, or whose table word lies past
-// the entry, has no glyph (FontTest.CharactersOutsideTheTableHaveNoGlyph).
+// the entry, has no glyph (Font.CharactersOutsideTheTableHaveNoGlyph).
 Glyph glyphOf(unsigned char c)
 {
     Glyph g;
@@ -64,7 +64,7 @@ Glyph glyphOf(unsigned char c)
 }
 
 // Safety: bitmap bits are read only inside the entry
-// (FontTest.GlyphBitsPastTheEntryReadAsClear).
+// (Font.GlyphBitsPastTheEntryReadAsClear).
 bool bitAt(int32_t row, uint32_t bit)
 {
     const size_t at = 8 + size_t(row) * s_font.rowBytes + bit / 8;
@@ -125,7 +125,7 @@ void drawText(int32_t x, int32_t y, uint8_t*, const char* text)
                 if (row >= 200 || x < 0 || x > 319)
                     return;
                 // Safety: rows above the layer are skipped
-                // (FontTest.RowsAboveTheLayerAreSkipped).
+                // (Font.TextAtTheEdges).
                 if (row < 0)
                     continue;
                 uint8_t* out = uiLayer + row * 320 + x;

@@ -174,7 +174,7 @@ int32_t copyObjectToActor(int32_t body, int32_t zvType, int32_t zvParam, int32_t
     a.yMove.from = a.yMove.to = a.yMove.duration = 0;
     // Safety: the slot's last actor may have left a collision shift or a
     // speed ramp half done; the new actor would move by them on its first
-    // keyframe (Actors.ReusedSlotStartsWithoutShiftOrSpeedRamp).
+    // keyframe (ActorsTest.ReusedSlotStartsWithoutShiftOrSpeedRamp).
     a.colShiftX = a.colShiftY = a.colShiftZ = 0;
     a.speedChange = InterpolatedValue{};
     a.FALLING = 0;
@@ -356,7 +356,7 @@ void removeFromInventory(int32_t object)
     int16_t* list = inventory[c];
     // Safety: only the entries below the count are carried; a stale copy past
     // it must not cost the last real object its place
-    // (Actors.RemovingAnObjectNotCarriedKeepsTheList).
+    // (ActorsTest.RemovingAnObjectNotCarriedKeepsTheList).
     for (int32_t i = 0; i < count; ++i) {
         if (list[i] != object)
             continue;

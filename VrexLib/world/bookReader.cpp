@@ -248,7 +248,7 @@ bool bookPictureSize(int32_t n, int32_t& width, int32_t& height)
     }
     const BookPictures& p = s_pictures;
     // Safety: a number outside the set, or a sprite past the entry, is no
-    // picture (BookLayout.MissingPictureDrawsNothing).
+    // picture (BookLayout.Pictures).
     if (!p.data || p.size < 2 || n < 0)
         return false;
     const size_t count = readU16(p.data) / 2u;

@@ -110,7 +110,7 @@ int32_t runTitleScreen()
     uint8_t titlePalette[768];
     copyEntryBytes(paletteEntry, paletteSize, 0, titlePalette, sizeof titlePalette);
     // Safety: a short picture shows what it holds, black after it
-    // (TitleScreen.ShortPictureShowsWhatItHolds).
+    // (Menus.ShortTitlePictureShowsWhatItHolds).
     if (!copyEntryBytes(picture, pictureSize, kPictureHeader, backgroundCopy, kScreenBytes))
         printf("[MAIN] Title picture: %s entry 2 holds %zu bytes of %zu; the rest is black\n", kResources,
                pictureSize, kPictureHeader + kScreenBytes);

@@ -37,7 +37,7 @@ void logBadSprite(const char* set, int32_t n, size_t size)
 
 // Safety: the sprite number is checked against the set's table and the
 // sprite's header and pixels against the set's byte count
-// (ScreenKitTest.BadSpritesDrawNothing).
+// (ScreenKit.BadSpritesDrawNothing).
 bool findSprite(const char* set, int32_t n, Sprite& out)
 {
     const size_t size = set ? getEntrySize(set) : 0;

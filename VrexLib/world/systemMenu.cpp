@@ -53,7 +53,7 @@ void loadMenuPicture()
         entry = loadPakOrFatal("KVD_RESS", 17);
     s_menuPicture = static_cast<uint8_t*>(calloc(kMenuPictureBytes, 1));
     // Safety: a short picture shows what it holds, black after it
-    // (SystemMenu.ShortPictureShowsWhatItHolds).
+    // (SystemMenu.ShortThirdGamePictureShowsWhatItHolds).
     const size_t have = std::min(size, kMenuPictureBytes);
     memcpy(s_menuPicture, entry, have);
     if (have < kMenuPictureBytes)

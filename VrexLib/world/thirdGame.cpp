@@ -268,7 +268,7 @@ void drawInventoryBackgroundThirdGame()
         fatalFileError("KVD_RESS");
     inventoryBackground = inventoryBackdrop;
     // Safety: a picture shorter than the screen lays what it holds
-    // (ThirdGameTest.AShortInventoryPictureLaysWhatItHolds).
+    // (ThirdGame.InventoryBackgroundAndHeroSprites).
     if (bytes < size_t(kScreenBytes))
         printf("[INV] Inventory picture %d holds %zu of %d bytes; the rest stays dark\n", kPictures[hero], bytes,
                kScreenBytes);
@@ -320,7 +320,7 @@ void restoreBackdropRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     y1 = std::max(y1, int32_t(0));
     x1 = std::max(x1, int32_t(0));
     x2 = std::min(x2, int32_t(319));
-    // Safety: x2 < x1 copies nothing (ThirdGameTest.RestoreBackdropRectClamps).
+    // Safety: x2 < x1 copies nothing (ThirdGame.RestoreBackdropRect).
     if (y2 < y1 || x2 < x1)
         return;
     for (int32_t y = y1; y <= y2; ++y) {
@@ -417,7 +417,7 @@ int32_t findPageVoiceTimes(const uint8_t* bytes, size_t size, std::vector<PageVo
 {
     rows.clear();
     // Safety: 1,200 bytes or less hold no table and are not searched (no
-    // wrap of size - 1200; ThirdGameTest.NarrationTimingsFromTheProgramFile).
+    // wrap of size - 1200; ThirdGame.NarrationTimingsFromTheProgramFile).
     if (!bytes || size <= 1200)
         return -1;
     // Signature: the CD tracks of texts 1, 2 and 3 in rows of 30 bytes.

@@ -268,7 +268,7 @@ static bool isGated(int32_t id)
 }
 
 // Safety: a bad track number, read position, operand or room ends the track
-// instead of reading outside it (TrackScript.BadIndexesStopTheTrack).
+// instead of reading outside it (Track.BadIndexesStopTheTrack).
 static void stopTrack(Actor& a)
 {
     a.speed = 0;

@@ -374,6 +374,56 @@ TEST_F(OptionsSession, QuittingWithTheWindowOpenSavesTheOptions)
     EXPECT_NE(fx::readText(folder.path() / "nctv_remaster.cfg").find("graphics.vsync = false\n"), std::string::npos);
 }
 
+// A finger dragged up the F1 window scrolls it by the distance moved, also
+// when the drag starts on a widget; the mouse's drag scrolls nothing.
+TEST_F(OptionsSession, TouchDragScrollsTheOptionsWindow)
+{
+    const struct {
+        ImGuiMouseSource source;
+        float startX;   // share of the window's width: 0.05 a label, 0.7 a list's box
+        float scrolled;
+    } cases[] = {
+        {ImGuiMouseSource_TouchScreen, 0.05f, 60.0f},
+        {ImGuiMouseSource_TouchScreen, 0.7f, 60.0f},
+        {ImGuiMouseSource_Mouse, 0.05f, 0.0f},
+    };
+    // A low display, where the rows overflow the window's 94% of the height.
+    ImGui::GetIO().DisplaySize = ImVec2(1280.0f, 500.0f);
+    for (const auto& c : cases) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMouseSourceEvent(c.source);
+        io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+        toggleOptionsWindow();
+        frame(3);
+        ImGuiWindow* w = ImGui::FindWindowByName("##advancedOptions");
+        ASSERT_NE(w, nullptr);
+        ASSERT_GE(w->ScrollMax.y, 60.0f) << "the window must overflow for the drag to show";
+        ASSERT_EQ(w->Scroll.y, 0.0f);
+        const float x = w->Pos.x + c.startX * w->Size.x;
+        float y = w->Pos.y + 0.5f * w->Size.y;
+        io.AddMouseSourceEvent(c.source);
+        io.AddMousePosEvent(x, y);
+        frame();
+        io.AddMouseSourceEvent(c.source);
+        io.AddMouseButtonEvent(ImGuiMouseButton_Left, true);
+        frame();
+        for (int step = 0; step < 6; ++step) {
+            y -= 10.0f;
+            io.AddMouseSourceEvent(c.source);
+            io.AddMousePosEvent(x, y);
+            frame();
+        }
+        io.AddMouseSourceEvent(c.source);
+        io.AddMouseButtonEvent(ImGuiMouseButton_Left, false);
+        frame(2);
+        EXPECT_FLOAT_EQ(w->Scroll.y, c.scrolled) << "source " << int(c.source) << " at " << c.startX;
+        EXPECT_EQ(topPopup(), nullptr) << "a drag opens no list";
+        w->Scroll.y = 0.0f;
+        optionsWindowOpen = false;
+        frame(2);
+    }
+}
+
 TEST_F(OptionsSession, OptionsActionIsIgnoredDuringACapture)
 {
     toggleOptionsWindow();

@@ -19,6 +19,7 @@
 #include "fixtures/body.h"
 #include "fixtures/enterWorld.h"
 #include "fixtures/pak.h"
+#include "fixtures/sprites.h"
 #include "fixtures/world.h"
 #include "gfx/noop/recorder.h"
 #include "image.h"
@@ -27,6 +28,7 @@
 #include "render/frame.h"
 #include "render/masks.h"
 #include "render/services.h"
+#include "render/spriteSet.h"
 #include "screens.h"
 #include "world/actors.h"
 #include "world/camera.h"
@@ -297,6 +299,72 @@ TEST_F(SceneTest, SlicesRunFarToNearAndEverythingIsResetAfterTheList)
     EXPECT_EQ(stencilReference, 0);
     EXPECT_EQ(drawSceneMode, 0);
     EXPECT_TRUE(depthSlicedThisFrame);
+}
+
+// The camera's own floor set, started by the camera set-up and drawn by the
+// scene: frame 0 puts pixels 7, 8 at (100, 50) for 2 ticks, then frame 1
+// puts them at (200, 150).
+TEST_F(SceneTest, FloorAnimationOfTheCameraIsStartedPlacedAndDrawn)
+{
+    fx::SpriteSetSpec set;
+    set.frames = {{{1, 0, 0, {{100, 50}}}}, {{1, 0, 0, {{200, 150}}}}};
+    set.images = {{{{0, {7, 8}}}}};
+    set.sequences = {{{0, 2}, {1, 0}}};
+    const fx::Bytes bytes = fx::makeSpriteSet(set);
+    folder.write("ANIM00.PAK", fx::makePak({{.bytes = bytes}, {.bytes = bytes}, {.bytes = bytes}}));
+    enterWorld(1);
+    ASSERT_NE(floorSpriteSet, nullptr);
+    ASSERT_EQ(floorAnimCount, 1) << "the view's one zone list";
+    const int32_t listed[] = {drawList[0], drawList[1]};
+    ASSERT_EQ(listed[0], hero) << "far to near: the hero, then room 1's prop";
+    const uint32_t start = floorAnims[0].stepStartTick;
+
+    // Overlay pixels (index, 1) of the frame's upload; -1 when none was made.
+    auto overlayAt = [](const std::vector<bgfx::noop::Event>& events, int x, int y) {
+        for (const auto& e : events)
+            if (e.kind == bgfx::noop::Event::UpdateTexture && e.width == 320 && e.height == 200 &&
+                e.bytes.size() == 320 * 200 * 2)
+                return int(e.bytes[size_t(y * 320 + x) * 2]) | int(e.bytes[size_t(y * 320 + x) * 2 + 1]) << 8;
+        return -1;
+    };
+    const struct {
+        uint32_t tick;
+        int16_t heroBoxHalf;   // the hero's box, -half..half in world units (zone: -5..5 tens)
+        int32_t order[3];      // 0x8000: the animation
+        int pixel[2];          // where frame's first pixel lands
+    } cases[] = {
+        {1, 100, {0x8000, listed[0], listed[1]}, {100, 50}},
+        {2, 40, {listed[0], 0x8000, listed[1]}, {200, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tick);
+        actorTable[hero].ZV = {int16_t(-c.heroBoxHalf), c.heroBoxHalf, -1000, 0, int16_t(-c.heroBoxHalf),
+                               c.heroBoxHalf};
+        drawList[0] = listed[0];
+        drawList[1] = listed[1];
+        drawListCount = 2;
+        gameTimer = start + c.tick;
+        updateFloorAnims();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(drawList[i], c.order[i]) << i;
+        gameConfig.logDrawOrder = true;
+        lastDrawLogTick = gameTimer - 100000;   // the log's pause long over
+        std::string text;
+        {
+            fx::LogCapture log;
+            beginRenderFrame();
+            drawScene(0);
+            flushBatches();
+            bgfx::frame();
+            text = log.text();
+        }
+        const auto events = bgfx::noop::takeEvents();
+        const int at = c.order[0] == 0x8000 ? 0 : 1;
+        EXPECT_EQ(countOf(text, "[DRAW]   #" + std::to_string(at) + " 2D animation 0\n"), 1) << text;
+        EXPECT_EQ(overlayAt(events, c.pixel[0], c.pixel[1]), 0x107);
+        EXPECT_EQ(overlayAt(events, c.pixel[0] + 1, c.pixel[1]), 0x108);
+        EXPECT_EQ(overlayAt(events, c.pixel[0] - 1, c.pixel[1]), 0);
+        EXPECT_EQ(overlayAt(events, 100 + 200 - c.pixel[0], 50 + 150 - c.pixel[1]), 0) << "the other frame's place";
+    }
 }
 
 // --- First game: mask zones read from the camera record ---
