@@ -19,4 +19,5 @@ set(VREX_RENDER_SOURCES
   floorAnims.cpp
   sequence.cpp
   specialObjects.cpp
+  decodeAhead.cpp
 )
