@@ -20,4 +20,5 @@ set(VREX_RENDER_SOURCES
   sequence.cpp
   specialObjects.cpp
   decodeAhead.cpp
+  customPictures.cpp
 )
