@@ -13,6 +13,7 @@
 #include "platform/hooks.h"
 #include "platform/renderer.h"
 #include "render/decodeAhead.h"
+#include "render/exports.h"
 #include "render/masks.h"
 #include "render/sequence.h"
 #include "world/floor.h"
@@ -404,6 +405,7 @@ void installCustomPictureHooks()
     platformHooks.hookCustomMaskQuery = reinterpret_cast<void*>(&getCustomMaskTexture);
     platformHooks.hookBackgroundUpload = reinterpret_cast<void*>(&onBackgroundUpload);
     platformHooks.hookMaskBuilt = reinterpret_cast<void*>(&onMaskBuilt);
+    installPictureExportServices();
     createCustomFolders();
 }
 

@@ -21,4 +21,5 @@ set(VREX_RENDER_SOURCES
   specialObjects.cpp
   decodeAhead.cpp
   customPictures.cpp
+  exports.cpp
 )
