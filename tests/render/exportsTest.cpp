@@ -14,6 +14,7 @@
 #include "fixtures/world.h"
 #include "pictures.h"
 #include "render/decodeAhead.h"
+#include "render/sequence.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -304,5 +305,87 @@ TEST(PalettedPng, ReportsFailureWhenTheFileCannotBeWritten)
         EXPECT_FALSE(writePalettedPng("/dev/full", pixels.data(), pal.data()));
     }
 }
+
+} // namespace
+
+namespace {
+
+// The three exports on the small data of each game.
+class ExportsOfEachGame : public ::testing::TestWithParam<int> {};
+
+TEST_P(ExportsOfEachGame, NamesCountsAndLines)
+{
+    const int game = GetParam();
+    fx::DataFolder data, work;
+    const fs::path saved = fs::current_path();
+    fs::current_path(work.path());
+    dataFolderPath = data.str() + "/";
+    gameId = game;
+    fx::writeExportGame(data, game);
+    auto wait = [] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (isExportRunning() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    auto names = [](const fs::path& folder) {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (e.is_regular_file()) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    fx::LogCapture log;
+    startBackgroundExport();
+    wait();
+    startMaskExport();
+    wait();
+    startSequenceExport();
+    wait();
+    const std::string text = log.text();
+
+    const std::vector<std::string> backgrounds =
+        game == 0 ? std::vector<std::string>{"CAMERA00_000.png", "CAMERA00_001.png", "CAMERA00_002.png",
+                                             "CAMERA01_000.png", "KVD_RESS_002.png", "KVD_RESS_015.png"}
+                  : std::vector<std::string>{"CAMERA00_000.png", "CAMERA00_001.png", "CAMERA00_002.png",
+                                             "CAMERA01_000.png", "KVD_RESS_004.png", "KVD_RESS_005.png"};
+    EXPECT_EQ(names("backgrounds_export"), backgrounds);
+    EXPECT_EQ(getBackgroundExportCount(), 6);
+    EXPECT_NE(text.find("[MAIN] Background export: 6 pictures in backgrounds_export/\n"), std::string::npos) << text;
+
+    // The first game's CAMERA00 entry 2 has no camera record: no masks.
+    const std::vector<std::string> masks =
+        game == 0 ? std::vector<std::string>{"CAMERA00_000_mask_0_0.png", "CAMERA00_000_mask_0_1.png",
+                                             "CAMERA00_001_mask_0_0.png"}
+                  : std::vector<std::string>{"CAMERA00_000_mask_0_0.png", "CAMERA00_001_mask_0_0.png",
+                                             "CAMERA00_001_mask_0_1.png"};
+    EXPECT_EQ(names("backgrounds_export/masks"), masks);
+    EXPECT_EQ(names("backgrounds_export/masks_guides").size(), 3u);
+    EXPECT_EQ(getMaskExportState(), 2);
+    EXPECT_NE(text.find("[MAIN] Mask export: 3 masks in backgrounds_export/masks/ (guides in "
+                        "backgrounds_export/masks_guides/)\n"),
+              std::string::npos)
+        << text;
+
+    if (game == 0) {
+        EXPECT_FALSE(gameHasSequences());
+        EXPECT_EQ(getSequenceExportState(), 3);
+        EXPECT_NE(text.find("[MAIN] Sequence export: 0 frames in backgrounds_export/sequences/\n"), std::string::npos);
+    } else {
+        EXPECT_TRUE(gameHasSequences());
+        const std::string name = getSequenceName(0);
+        EXPECT_EQ(names("backgrounds_export/sequences/" + name), (std::vector<std::string>{"000.png", "001.png"}));
+        EXPECT_EQ(getSequenceExportState(), 2);
+        EXPECT_NE(text.find("[MAIN] Background export: sequence " + name + ", 2 frames\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("[MAIN] Sequence export: 2 frames in backgrounds_export/sequences/\n"),
+                  std::string::npos);
+    }
+    dataFolderPath.clear();
+    gameId = 0;
+    fs::current_path(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ExportsOfEachGame, ::testing::Values(0, 1, 2, 3));
 
 } // namespace
