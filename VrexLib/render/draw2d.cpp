@@ -79,12 +79,15 @@ constexpr int32_t kMaxCrossings = 20;
 struct Crossings {
     int32_t xs[200][kMaxCrossings];
     int32_t count[200] = {};
+    int32_t firstRow = 200, lastRow = -1;   // rows holding any crossing
 
     void add(int32_t row, int32_t x)
     {
         if (row < 0 || row >= 200 || count[row] >= kMaxCrossings)
             return;
         xs[row][count[row]++] = x;
+        firstRow = std::min(firstRow, row);
+        lastRow = std::max(lastRow, row);
     }
 };
 
@@ -120,14 +123,27 @@ void fillMaskPolygonInto(uint8_t* target, const int16_t* points, int32_t count, 
         } else {
             const double slope = double(x1 - x0) / double(y1 - y0);
             double x = x0;
+            // Only rows 0..199 keep a crossing: the walk starts at the first
+            // of them and ends after the last, so a damaged point far off
+            // screen costs no 65,535-row walk (exportMasksFuzz).
             if (y0 < y1) {
-                for (int32_t row = y0; row < y1; ++row, x += slope)
+                int32_t row = y0;
+                if (row < 0) {
+                    x += slope * double(std::min(y1, 0) - row);
+                    row = std::min(y1, 0);
+                }
+                for (const int32_t end = std::min(y1, 200); row < end; ++row, x += slope)
                     crossings.add(row, int32_t(std::trunc(x + 0.5)));
                 if (state == Direction::up)
                     crossings.add(y0, x0);
                 state = Direction::down;
             } else {
-                for (int32_t row = y0; row > y1; --row, x -= slope)
+                int32_t row = y0;
+                if (row > 199) {
+                    x -= slope * double(row - std::max(y1, 199));
+                    row = std::max(y1, 199);
+                }
+                for (const int32_t end = std::max(y1, -1); row > end; --row, x -= slope)
                     crossings.add(row, int32_t(std::trunc(x + 0.5)));
                 if (state == Direction::down)
                     crossings.add(y0, x0);
@@ -143,7 +159,7 @@ void fillMaskPolygonInto(uint8_t* target, const int16_t* points, int32_t count, 
         (lastY == firstY && state == Direction::flat))
         crossings.add(lastY, lastX);
 
-    for (int32_t row = 0; row < 200; ++row) {
+    for (int32_t row = crossings.firstRow; row <= crossings.lastRow; ++row) {
         int32_t* xs = crossings.xs[row];
         const int32_t n = crossings.count[row];
         std::sort(xs, xs + n);
@@ -183,7 +199,7 @@ bool drawMaskRuns(const uint8_t* data, size_t size, size_t pos, int32_t x, int32
     return true;
 }
 
-MaskPolygons fillMaskPolygons(const uint8_t* data, size_t size, size_t pos, uint8_t* target)
+MaskPolygons fillMaskPolygons(const uint8_t* data, size_t size, size_t pos, uint8_t* target, uint32_t maxPolygons)
 {
     MaskPolygons out;
     uint16_t polyCount = 0;
@@ -191,7 +207,7 @@ MaskPolygons fillMaskPolygons(const uint8_t* data, size_t size, size_t pos, uint
         out.result = MaskPolygons::listOutside;
         return out;
     }
-    if (polyCount > 256) {
+    if (polyCount > maxPolygons) {
         out.result = MaskPolygons::tooManyPolygons;
         out.value = polyCount;
         return out;

@@ -44,7 +44,8 @@ struct MaskPolygons {
     int32_t polygon = 0;   // the polygon that failed
     int32_t minX = 319, minY = 199, maxX = 0, maxY = 0;
 };
-MaskPolygons fillMaskPolygons(const uint8_t* data, size_t size, size_t pos, uint8_t* target);
+// maxPolygons: the games' 256; the fuzz target reads fewer.
+MaskPolygons fillMaskPolygons(const uint8_t* data, size_t size, size_t pos, uint8_t* target, uint32_t maxPolygons = 256);
 
 // --- Screen buffers ---
 void copyScreenBuffer(const uint8_t* source, uint8_t* destination);   // 64,000 bytes
