@@ -43,15 +43,6 @@ struct PakData {
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes); }
 };
 
-uint16_t word(const uint8_t* data, size_t size, size_t pos, bool& ok)
-{
-    if (!ok || pos > size || size - pos < 2) {
-        ok = false;
-        return 0;
-    }
-    return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-}
-
 uint32_t dword(const uint8_t* data, size_t size, size_t pos, bool& ok)
 {
     if (!ok || pos > size || size - pos < 4) {
@@ -154,13 +145,14 @@ struct MaskRun {
     std::vector<MaskSource> sources;
 };
 
-void exportToSources(void* context, int32_t view, int32_t mask, const uint8_t* buffer)
+bool exportToSources(void* context, int32_t view, int32_t mask, const uint8_t* buffer)
 {
     MaskRun& run = *static_cast<MaskRun*>(context);
     for (const MaskSource& s : run.sources)
         if (exportMaskWithGuide(run.masksFolder, run.guidesFolder, s.name.c_str(), s.index, view, mask, buffer,
                                 s.picture ? s.picture->data() : nullptr, run.palette))
             ++s_masks.count;
+    return true;
 }
 
 // The first game's special cameras shown with a picture of KVD_RESS too.
@@ -267,62 +259,6 @@ void runSequenceExport(int32_t)
 }
 
 } // namespace
-
-// --- Readers ---
-
-int32_t readLaterGameMasks(const uint8_t* entry, size_t size, MaskSink sink, void* context)
-{
-    int32_t handed = 0;
-    bool ok = true;
-    const uint32_t views = std::min<uint32_t>(dword(entry, size, 0, ok) / 4, 64);
-    std::vector<uint8_t> buffer(kPixels);
-    for (uint32_t v = 0; ok && v < views; ++v) {
-        bool viewOk = true;
-        const size_t view = dword(entry, size, size_t(v) * 4, viewOk);
-        const uint32_t masks = std::min<uint32_t>(dword(entry, size, view, viewOk) / 4, 256);
-        for (uint32_t m = 0; viewOk && m < masks; ++m) {
-            const size_t record = view + dword(entry, size, view + size_t(m) * 4, viewOk);
-            const uint16_t x = word(entry, size, record, viewOk);
-            const uint16_t y = word(entry, size, record + 2, viewOk);
-            const uint16_t rows = word(entry, size, record + 10, viewOk);
-            if (!viewOk) break;   // the rest of this view lies outside the entry
-            if (rows > 200) continue;
-            std::fill(buffer.begin(), buffer.end(), 0);
-            if (!drawMaskRuns(entry, size, record + 12, x, y, rows, buffer.data())) continue;
-            sink(context, int32_t(v), int32_t(m), buffer.data());
-            ++handed;
-        }
-    }
-    return handed;
-}
-
-int32_t readFirstGameMasks(const uint8_t* block, size_t size, size_t record, MaskSink sink, void* context)
-{
-    if (record > size || size - record < 20) return 0;
-    int32_t handed = 0;
-    bool ok = true;
-    const uint32_t views = std::min<uint32_t>(word(block, size, record + 9 * 2, ok), 64);
-    std::vector<uint8_t> buffer(kPixels);
-    for (uint32_t v = 0; ok && v < views; ++v) {
-        bool viewOk = true;
-        const size_t list = record + word(block, size, record + (11 + size_t(v) * 6) * 2, viewOk);
-        const uint16_t masks = word(block, size, list, viewOk);
-        if (!viewOk || masks < 1 || masks > 256) continue;
-        size_t pos = list + 2;
-        for (uint16_t m = 0; m < masks; ++m) {
-            const uint16_t rects = word(block, size, pos, viewOk);
-            const uint16_t polygons = word(block, size, pos + 2, viewOk);
-            if (!viewOk) break;
-            pos += 2 * (2 + 4 * size_t{rects});
-            std::fill(buffer.begin(), buffer.end(), 0);
-            if (fillMaskPolygons(block, size, list + polygons, buffer.data()).result != MaskPolygons::complete)
-                continue;   // only this mask is lost
-            sink(context, int32_t(v), m, buffer.data());
-            ++handed;
-        }
-    }
-    return handed;
-}
 
 // --- Pictures ---
 

@@ -4,6 +4,7 @@
 // written as PNG files named as their replacements must be. Each runs in a
 // detached thread of its own; states and counts are atomics the options
 // window reads.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,7 +39,16 @@ std::optional<std::vector<uint8_t>> loadPictureEntry(const char* name, int32_t e
 // The export's mask readers over one entry or camera record, exporting each
 // mask found through the callback (view, mask, 320x200 buffer). Later games:
 // a MASK entry; first game: the camera record at recordOffset of ETAGE
-// entry 1. They return the number of masks handed over.
-using MaskSink = void (*)(void* context, int32_t view, int32_t mask, const uint8_t* buffer);
-int32_t readLaterGameMasks(const uint8_t* entry, size_t size, MaskSink sink, void* context);
-int32_t readFirstGameMasks(const uint8_t* block, size_t size, size_t recordOffset, MaskSink sink, void* context);
+// entry 1. The sink returns false to stop the reading. They return the
+// number of masks handed over.
+// The limits are the export's; the fuzz target reads fewer, the same way.
+using MaskSink = bool (*)(void* context, int32_t view, int32_t mask, const uint8_t* buffer);
+struct MaskReadLimits {
+    uint32_t views = 64;
+    uint32_t masksPerView = 256;
+    uint32_t polygonsPerMask = 256;   // first game
+};
+int32_t readLaterGameMasks(const uint8_t* entry, size_t size, MaskSink sink, void* context,
+                           MaskReadLimits limits = {});
+int32_t readFirstGameMasks(const uint8_t* block, size_t size, size_t recordOffset, MaskSink sink, void* context,
+                           MaskReadLimits limits = {});

@@ -22,4 +22,5 @@ set(VREX_RENDER_SOURCES
   decodeAhead.cpp
   customPictures.cpp
   exports.cpp
+  exportMasks.cpp
 )
