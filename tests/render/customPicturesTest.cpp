@@ -161,6 +161,17 @@ TEST_F(CustomPictures, BadFilesLogTheirLineAndLeaveTheGamesPicture)
 {
     dir.write("backgrounds_custom/CAMERA00_001.png", std::string_view("garbage"));
     fs::create_directories("backgrounds_custom/CAMERA00_002.png");   // a folder in the way
+    // A 49-byte file whose header claims 20000 x 10000.
+    const std::string huge = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8) +
+                             std::string("\0\0\x4e\x20\0\0\x27\x10\x08\x02\0\0\0", 13) + std::string(20, '\0');
+    dir.write("backgrounds_custom/CAMERA00_003.png", std::string_view(huge));
+    {
+        fx::LogCapture log;
+        onBackgroundLoaded("CAMERA00", 3, picture.data());
+        EXPECT_TRUE(log.contains("[MAIN] Custom background backgrounds_custom/CAMERA00_003.png could not be read "
+                                 "(20000x10000 is larger than the largest texture, "))
+            << log.text();
+    }
     for (int camera : {1, 2}) {
         fx::LogCapture log;
         onBackgroundLoaded("CAMERA00", camera, picture.data());
