@@ -11,6 +11,7 @@
 #include "image.h"
 #include "pictures.h"
 #include "platform/config.h"
+#include "platform/hooks.h"
 #include "platform/jobSystem.h"
 #include "platform/renderer.h"
 #include "render/decodeAhead.h"
@@ -281,6 +282,37 @@ TEST_F(CustomPictures, PrefetchedCameraIsDecodedAheadAColdOneWaited)
     JobSystem::instance().shutdown();
     rooms.clear();
     currentRoom = -1;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustomPictures, ASequenceFrameRequestsTheNextFourFrames)
+{
+    for (int frame : {5, 6, 8, 9})
+        fx::writePatternPng("backgrounds_custom/sequences/INTRO/00" + std::to_string(frame) + ".png", 640, 480);
+    std::vector<uint8_t> frame(64000, 1);
+    onSequenceFrameNamed("INTRO", 4, frame.data());
+    // 5, 6 and 8 exist among 5..8; 9 is beyond the four.
+    EXPECT_EQ(decodeCachePaths(), (std::vector<std::string>{"backgrounds_custom/sequences/INTRO/005.png",
+                                                            "backgrounds_custom/sequences/INTRO/006.png",
+                                                            "backgrounds_custom/sequences/INTRO/008.png"}));
+}
+
+TEST_F(CustomPictures, InstallFillsTheSlotsAndMakesTheBackgroundFolder)
+{
+    fs::remove_all("backgrounds_custom");
+    installCustomPictureHooks();
+    EXPECT_EQ(hookBackgroundLoaded, &onBackgroundLoaded);
+    EXPECT_EQ(hookSequenceFrame, &onSequenceFrame);
+    EXPECT_EQ(platformHooks.hookCustomBackgroundQuery, &getCustomBackgroundView);
+    EXPECT_EQ(platformHooks.hookMaskBuilt, reinterpret_cast<void*>(&onMaskBuilt));
+    EXPECT_TRUE(fs::is_directory("backgrounds_custom"));
+    hookBackgroundLoaded = nullptr;
+    hookScreenPictureLoaded = nullptr;
+    hookSequenceFrame = nullptr;
+    platformHooks = PlatformHooks{};
 }
 
 } // namespace
