@@ -226,10 +226,19 @@ struct Caps {
     uint32_t maxTextureSize = 0;
 };
 
-// A block of bytes handed to the layer; freed by the layer once used.
+// Called with the referenced data and the user pointer once the layer no
+// longer reads them.
+using ReleaseFn = void (*)(void* ptr, void* userData);
+
+// A block of bytes handed to the layer; freed by the layer once used. A
+// reference (makeRef) points at the caller's bytes, which must stay valid
+// until its release function runs.
 struct Memory {
     uint8_t* data;
     uint32_t size;
+    ReleaseFn releaseFn = nullptr;
+    void* userData = nullptr;
+    bool reference = false;
 };
 
 class VertexLayout {
@@ -298,6 +307,10 @@ uint32_t frame(bool capture = false);
 // --- Memory ---
 const Memory* alloc(uint32_t size);
 const Memory* copy(const void* data, uint32_t size);
+// No copy: the executor reads data itself. releaseFn runs after the frame
+// that carries the upload was executed (or at once when the call taking the
+// memory refuses it), on whichever thread drops the upload.
+const Memory* makeRef(const void* data, uint32_t size, ReleaseFn releaseFn = nullptr, void* userData = nullptr);
 
 // --- Resources ---
 TextureHandle createTexture2D(uint16_t width, uint16_t height, bool hasMips, uint16_t numLayers,

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace bgfx {
@@ -160,14 +161,37 @@ ResourceOp makeOp(ResourceOp::Kind kind)
     return op;
 }
 
+// A reference's block holds only the Memory header; its data is the caller's.
+void freeMemory(const Memory* mem)
+{
+    if (mem->reference && mem->releaseFn)
+        mem->releaseFn(mem->data, mem->userData);
+    mem->~Memory();
+    delete[] reinterpret_cast<const uint8_t*>(mem);
+}
+
 std::vector<uint8_t> takeMemory(const Memory* mem)
 {
     std::vector<uint8_t> bytes;
     if (mem) {
         bytes.assign(mem->data, mem->data + mem->size);
-        delete[] reinterpret_cast<const uint8_t*>(mem);
+        freeMemory(mem);
     }
     return bytes;
+}
+
+// Texture data: a reference stays with the op, unread until the executor
+// uploads it; the copy path is takeMemory's.
+void attachMemory(ResourceOp& op, const Memory* mem)
+{
+    if (!mem)
+        return;
+    if (!mem->reference) {
+        op.bytes = takeMemory(mem);
+        return;
+    }
+    op.referenceSize = mem->size;
+    op.reference = std::shared_ptr<const uint8_t>(mem->data, [mem](const uint8_t*) { freeMemory(mem); });
 }
 
 } // namespace
@@ -373,10 +397,14 @@ const Caps* getCaps()
 const Memory* alloc(uint32_t size)
 {
     uint8_t* block = new uint8_t[sizeof(Memory) + size];
-    Memory* mem = reinterpret_cast<Memory*>(block);
-    mem->data = block + sizeof(Memory);
-    mem->size = size;
+    Memory* mem = new (block) Memory{block + sizeof(Memory), size};
     return mem;
+}
+
+const Memory* makeRef(const void* data, uint32_t size, ReleaseFn releaseFn, void* userData)
+{
+    uint8_t* block = new uint8_t[sizeof(Memory)];
+    return new (block) Memory{static_cast<uint8_t*>(const_cast<void*>(data)), size, releaseFn, userData, true};
 }
 
 const Memory* copy(const void* data, uint32_t size)
@@ -423,7 +451,7 @@ TextureHandle createTexture2D(uint16_t width, uint16_t height, bool, uint16_t, T
     op.height = height;
     op.format = format;
     op.flags = flags;
-    op.bytes = takeMemory(mem);
+    attachMemory(op, mem);
     s_frame->creates.push_back(std::move(op));
     return {h};
 }
@@ -443,7 +471,7 @@ void updateTexture2D(TextureHandle handle, uint16_t, uint8_t, uint16_t x, uint16
     op.height = height;
     op.pitch = pitch;
     op.format = s_textureInfo[handle.idx].format;
-    op.bytes = takeMemory(mem);
+    attachMemory(op, mem);
     s_frame->creates.push_back(std::move(op));
 }
 

@@ -35,6 +35,13 @@ struct ResourceOp {
     uint16_t num = 0;
     VertexLayout layout;
     std::vector<uint8_t> bytes;   // owned copy of the data, empty for none
+    // Data given by reference (makeRef): kept until the op is dropped, after
+    // its frame was executed; the holder's deleter runs the release function.
+    std::shared_ptr<const uint8_t> reference;
+    uint32_t referenceSize = 0;
+
+    const uint8_t* data() const { return reference ? reference.get() : bytes.data(); }
+    size_t size() const { return reference ? referenceSize : bytes.size(); }
 };
 
 struct ViewSettings {

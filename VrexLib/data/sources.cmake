@@ -1,6 +1,7 @@
 set(VREX_DATA_SOURCES
   paths.cpp
   atomicFile.cpp
+  pngWriter.cpp
   cdImage.cpp
   playerCdImage.cpp
   gameFile.cpp
@@ -23,6 +24,7 @@ set(VREX_DATA_SOURCES
 set(VREX_DATA_SHARED_SOURCES
   paths.cpp
   atomicFile.cpp
+  pngWriter.cpp
   cdImage.cpp
   playerCdImage.cpp
   gameFile.cpp

@@ -41,6 +41,8 @@ public:
     void shutdown();
 
     bool isStarted() const { return started.load(); }
+    // Workers take jobs: started and not yet shut down.
+    bool isRunning() const { return running.load(); }
     int32_t workerCount(int group) const { return groupCount[group]; }
 
     // Worker count of group 1 for a machine reporting this many hardware threads.

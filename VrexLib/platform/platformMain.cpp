@@ -28,6 +28,7 @@
 #include "platform/osystem.h"
 #include "platform/renderer.h"
 #include "platform/window.h"
+#include "render/customPictures.h"
 #include "render/frame.h"
 #include "world/gameFlow.h"
 #include "world/mainLoop.h"
@@ -87,6 +88,7 @@ void installUiHooks()
 {
     installOptionsUiHooks();
     selectObjectFixes();
+    installCustomPictureHooks();
 }
 
 // --- Frame hand-off (game thread) ---

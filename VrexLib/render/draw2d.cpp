@@ -74,57 +74,79 @@ size_t getEntrySize(const void* entry)
 
 namespace {
 constexpr int32_t kMaxCrossings = 20;
-int32_t s_crossings[200][kMaxCrossings];
-int32_t s_crossingCount[200];
 
-void addCrossing(int32_t row, int32_t x)
-{
-    if (row < 0 || row >= 200 || s_crossingCount[row] >= kMaxCrossings)
-        return;
-    s_crossings[row][s_crossingCount[row]++] = x;
-}
+// Per call, on the stack: the export fills polygons on its own thread.
+struct Crossings {
+    int32_t xs[200][kMaxCrossings];
+    int32_t count[200] = {};
+    int32_t firstRow = 200, lastRow = -1;   // rows holding any crossing
+
+    void add(int32_t row, int32_t x)
+    {
+        if (row < 0 || row >= 200 || count[row] >= kMaxCrossings)
+            return;
+        xs[row][count[row]++] = x;
+        firstRow = std::min(firstRow, row);
+        lastRow = std::max(lastRow, row);
+    }
+};
 
 enum class Direction { none, up, down, flat };
 } // namespace
 
-// The games' scan-line rule: an edge adds one crossing per row it spans, its
-// end row left to the next edge; a vertex where the walk turns from up to
-// down (or back) adds its x once more, so a peak row fills one pixel.
 void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour)
 {
-    if (!points || count <= 0)
+    fillMaskPolygonInto(maskDrawTarget, points, count, colour);
+}
+
+void fillMaskPolygonInto(uint8_t* target, const int16_t* points, int32_t count, uint8_t colour)
+{
+    if (!target || !points || count <= 0)
         return;
     if (count == 1) {
-        plotDebugPixel(points[0], points[1], colour);
+        plotPixelInto(target, points[0], points[1], colour);
         return;
     }
     if (count == 2) {
-        drawDebugLine(points[0], points[1], points[2], points[3], colour);
+        drawLineInto(target, points[0], points[1], points[2], points[3], colour);
         return;
     }
-    std::fill(std::begin(s_crossingCount), std::end(s_crossingCount), 0);
+    Crossings crossings;
     Direction state = Direction::none;
     int32_t x0 = points[(count - 1) * 2], y0 = points[(count - 1) * 2 + 1];
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x1 = points[i * 2], y1 = points[i * 2 + 1];
         if (y0 == y1) {
             if (state != Direction::flat)
-                addCrossing(y0, x0);
+                crossings.add(y0, x0);
             state = Direction::flat;
         } else {
             const double slope = double(x1 - x0) / double(y1 - y0);
             double x = x0;
+            // Only rows 0..199 keep a crossing: the walk starts at the first
+            // of them and ends after the last, so a damaged point far off
+            // screen costs no 65,535-row walk (exportMasksFuzz).
             if (y0 < y1) {
-                for (int32_t row = y0; row < y1; ++row, x += slope)
-                    addCrossing(row, int32_t(std::trunc(x + 0.5)));
+                int32_t row = y0;
+                if (row < 0) {
+                    x += slope * double(std::min(y1, 0) - row);
+                    row = std::min(y1, 0);
+                }
+                for (const int32_t end = std::min(y1, 200); row < end; ++row, x += slope)
+                    crossings.add(row, int32_t(std::trunc(x + 0.5)));
                 if (state == Direction::up)
-                    addCrossing(y0, x0);
+                    crossings.add(y0, x0);
                 state = Direction::down;
             } else {
-                for (int32_t row = y0; row > y1; --row, x -= slope)
-                    addCrossing(row, int32_t(std::trunc(x + 0.5)));
+                int32_t row = y0;
+                if (row > 199) {
+                    x -= slope * double(row - std::max(y1, 199));
+                    row = std::max(y1, 199);
+                }
+                for (const int32_t end = std::max(y1, -1); row > end; --row, x -= slope)
+                    crossings.add(row, int32_t(std::trunc(x + 0.5)));
                 if (state == Direction::down)
-                    addCrossing(y0, x0);
+                    crossings.add(y0, x0);
                 state = Direction::up;
             }
         }
@@ -135,13 +157,86 @@ void fillMaskPolygon(const int16_t* points, int32_t count, uint8_t colour)
     const int32_t firstY = points[1];
     if ((lastY < firstY && state == Direction::up) || (lastY > firstY && state == Direction::down) ||
         (lastY == firstY && state == Direction::flat))
-        addCrossing(lastY, lastX);
+        crossings.add(lastY, lastX);
 
-    for (int32_t row = 0; row < 200; ++row) {
-        int32_t* xs = s_crossings[row];
-        const int32_t n = s_crossingCount[row];
+    for (int32_t row = crossings.firstRow; row <= crossings.lastRow; ++row) {
+        int32_t* xs = crossings.xs[row];
+        const int32_t n = crossings.count[row];
         std::sort(xs, xs + n);
         for (int32_t k = 0; k + 1 < n; k += 2)
-            drawDebugHLine(xs[k], xs[k + 1], row, colour);
+            drawHLineInto(target, xs[k], xs[k + 1], row, colour);
     }
+}
+
+// --- Mask readers ---
+
+namespace {
+bool readWord(const uint8_t* data, size_t size, size_t pos, uint16_t& out)
+{
+    if (pos > size || size - pos < 2)
+        return false;
+    out = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
+    return true;
+}
+} // namespace
+
+bool drawMaskRuns(const uint8_t* data, size_t size, size_t pos, int32_t x, int32_t y, uint32_t rowCount,
+                  uint8_t* target)
+{
+    for (uint32_t k = 0; k < rowCount; ++k) {
+        uint16_t runs = 0;
+        if (!readWord(data, size, pos, runs) || size_t{runs} * 2 > size - pos - 2)
+            return false;
+        pos += 2;
+        int64_t pixel = (int64_t{y} + k) * 320 + x;
+        for (uint16_t r = 0; r < runs; ++r, pos += 2) {
+            pixel += data[pos];
+            for (uint8_t n = 0; n < data[pos + 1]; ++n, ++pixel)
+                if (pixel >= 0 && pixel < 64000)
+                    target[static_cast<size_t>(pixel)] = 255;
+        }
+    }
+    return true;
+}
+
+MaskPolygons fillMaskPolygons(const uint8_t* data, size_t size, size_t pos, uint8_t* target, uint32_t maxPolygons)
+{
+    MaskPolygons out;
+    uint16_t polyCount = 0;
+    if (!readWord(data, size, pos, polyCount)) {
+        out.result = MaskPolygons::listOutside;
+        return out;
+    }
+    if (polyCount > maxPolygons) {
+        out.result = MaskPolygons::tooManyPolygons;
+        out.value = polyCount;
+        return out;
+    }
+    pos += 2;
+    for (uint16_t p = 0; p < polyCount; ++p) {
+        out.polygon = p;
+        uint16_t points = 0;
+        const bool ok = readWord(data, size, pos, points);
+        if (ok && points > 64) {
+            out.result = MaskPolygons::tooManyPoints;
+            out.value = points;
+            return out;
+        }
+        pos += 2;
+        if (!ok || pos > size || size_t{points} * 4 > size - pos) {
+            out.result = MaskPolygons::polygonOutside;
+            return out;
+        }
+        int16_t xy[128];
+        for (uint16_t k = 0; k < points; ++k, pos += 4) {
+            xy[k * 2] = static_cast<int16_t>(data[pos] | (data[pos + 1] << 8));
+            xy[k * 2 + 1] = static_cast<int16_t>(data[pos + 2] | (data[pos + 3] << 8));
+            out.minX = std::min<int32_t>(out.minX, xy[k * 2]);
+            out.maxX = std::max<int32_t>(out.maxX, xy[k * 2]);
+            out.minY = std::min<int32_t>(out.minY, xy[k * 2 + 1]);
+            out.maxY = std::max<int32_t>(out.maxY, xy[k * 2 + 1]);
+        }
+        fillMaskPolygonInto(target, xy, points, 255);
+    }
+    return out;
 }

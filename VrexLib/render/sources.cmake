@@ -19,4 +19,8 @@ set(VREX_RENDER_SOURCES
   floorAnims.cpp
   sequence.cpp
   specialObjects.cpp
+  decodeAhead.cpp
+  customPictures.cpp
+  exports.cpp
+  exportMasks.cpp
 )

@@ -122,20 +122,7 @@ constexpr uint8_t kInterfaceColours[16][3] = {
 // the entry's end ends the drawing.
 void drawMaskLines(const uint8_t* entry, size_t size, size_t pos, MaskPicture& m)
 {
-    for (uint32_t k = 0; k < m.lineCount; ++k) {
-        bool ok = true;
-        const uint16_t runs = readU16(entry, size, pos, ok);
-        if (!ok || size_t{runs} * 2 > size - pos - 2)
-            return;
-        pos += 2;
-        int64_t pixel = (int64_t{m.y1} + k) * kScreenWidth + m.x1;
-        for (uint16_t r = 0; r < runs; ++r, pos += 2) {
-            pixel += entry[pos];
-            for (uint8_t n = 0; n < entry[pos + 1]; ++n, ++pixel)
-                if (pixel >= 0 && pixel < kScreenPixels)
-                    m.pixels[static_cast<size_t>(pixel)] = 255;
-        }
-    }
+    drawMaskRuns(entry, size, pos, m.x1, m.y1, m.lineCount, m.pixels.data());
 }
 
 const char* maskArchivePrefix()
@@ -332,50 +319,29 @@ void loadCameraMasksFirstGame()
             }
             entry += 2 * (2 + 4 * size_t{rectCount});
             std::fill(buffer.begin(), buffer.end(), 0);
-            size_t pos = list + polyOff;
-            const uint16_t polyCount = readU16(block, size, pos, ok);
-            if (!ok) {
+            const MaskPolygons filled = fillMaskPolygons(block, size, list + polyOff, buffer.data());
+            switch (filled.result) {
+            case MaskPolygons::complete:
+                break;
+            case MaskPolygons::listOutside:
                 printf("[MASK] Warning: polygons of mask %d of camera %d lie outside the camera data\n", m,
                        currentCamera);
-                ok = true;
-                continue;
+                break;
+            case MaskPolygons::tooManyPolygons:
+                printf("[MASK] Warning: invalid numMaskPoly %d for camera %d mask %d\n", filled.value, currentCamera,
+                       m);
+                break;
+            case MaskPolygons::tooManyPoints:
+                printf("[MASK] Warning: invalid numPoints %d for camera %d mask %d poly %d\n", filled.value,
+                       currentCamera, m, filled.polygon);
+                break;
+            case MaskPolygons::polygonOutside:
+                printf("[MASK] Warning: polygon %d of mask %d of camera %d lies outside the camera data\n",
+                       filled.polygon, m, currentCamera);
+                break;
             }
-            if (polyCount > 256) {
-                printf("[MASK] Warning: invalid numMaskPoly %d for camera %d mask %d\n", polyCount, currentCamera, m);
-                continue;
-            }
-            pos += 2;
-            int32_t maxX = 0, minX = 319, minY = 199, maxY = 0;
-            bool complete = true;
-            maskDrawTarget = buffer.data();
-            for (uint16_t p = 0; p < polyCount; ++p) {
-                const uint16_t points = readU16(block, size, pos, ok);
-                if (ok && points > 64) {
-                    printf("[MASK] Warning: invalid numPoints %d for camera %d mask %d poly %d\n", points,
-                           currentCamera, m, p);
-                    complete = false;
-                    break;
-                }
-                pos += 2;
-                if (!ok || pos > size || size_t{points} * 4 > size - pos) {
-                    printf("[MASK] Warning: polygon %d of mask %d of camera %d lies outside the camera data\n", p,
-                           m, currentCamera);
-                    ok = true;
-                    complete = false;
-                    break;
-                }
-                int16_t xy[128];
-                for (uint16_t k = 0; k < points; ++k, pos += 4) {
-                    xy[k * 2] = static_cast<int16_t>(readU16(block, size, pos, ok));
-                    xy[k * 2 + 1] = static_cast<int16_t>(readU16(block, size, pos + 2, ok));
-                    minX = std::min<int32_t>(minX, xy[k * 2]);
-                    maxX = std::max<int32_t>(maxX, xy[k * 2]);
-                    minY = std::min<int32_t>(minY, xy[k * 2 + 1]);
-                    maxY = std::max<int32_t>(maxY, xy[k * 2 + 1]);
-                }
-                fillMaskPolygon(xy, points, 255);
-            }
-            maskDrawTarget = nullptr;
+            const bool complete = filled.result == MaskPolygons::complete;
+            const int32_t minX = filled.minX, minY = filled.minY, maxX = filled.maxX, maxY = filled.maxY;
             if (complete)
                 buildMaskTexture(buffer.data(), static_cast<int32_t>(r), m, view.room, minX - 1, minY - 1, maxX + 1,
                                  maxY + 1);

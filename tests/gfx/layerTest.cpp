@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -475,3 +476,54 @@ TEST_F(GlLayer, BadDataIsRefusedWithoutACrash)
 }
 
 } // namespace
+
+// --- Data by reference ---
+
+namespace {
+std::atomic<int> s_released{0};
+void countRelease(void*, void* user)
+{
+    s_released.fetch_add(1);
+    if (user) *static_cast<bool*>(user) = true;
+}
+} // namespace
+
+TEST_F(NoopLayer, ReferencedDataIsReadByTheUploadAndReleasedOnlyAfterIt)
+{
+    s_released = 0;
+    auto data = std::make_unique<uint8_t[]>(16);
+    for (int i = 0; i < 16; ++i) data[i] = static_cast<uint8_t>(0xA0 + i);
+    bgfx::TextureHandle t = bgfx::createTexture2D(2, 2, false, 1, bgfx::TextureFormat::RGBA8, 0,
+                                                  bgfx::makeRef(data.get(), 16, countRelease));
+    ASSERT_TRUE(bgfx::isValid(t));
+    EXPECT_EQ(s_released.load(), 0);   // recorded, not yet executed
+    // A change after the call is what the upload sees: nothing was copied.
+    data[0] = 0x11;
+    bgfx::frame();
+    bgfx::frame();
+    EXPECT_EQ(s_released.load(), 1);
+    std::vector<Event> events = bgfx::noop::takeEvents();
+    const Event* create = nullptr;
+    for (const Event& e : events)
+        if (e.kind == Event::CreateTexture && e.handle == t.idx) create = &e;
+    ASSERT_NE(create, nullptr);
+    ASSERT_EQ(create->bytes.size(), 16u);
+    EXPECT_EQ(create->bytes[0], 0x11);
+    EXPECT_EQ(create->bytes[15], 0xAF);
+    bgfx::destroy(t);
+}
+
+TEST_F(NoopLayer, RefusedReferenceIsReleasedAtOnce)
+{
+    s_released = 0;
+    uint8_t data[4] = {1, 2, 3, 4};
+    bool flagged = false;
+    bgfx::TextureHandle none = BGFX_INVALID_HANDLE;
+    bgfx::updateTexture2D(none, 0, 0, 0, 0, 1, 1, bgfx::makeRef(data, 4, countRelease, &flagged));
+    EXPECT_EQ(s_released.load(), 1);
+    EXPECT_TRUE(flagged);
+    bgfx::TextureHandle zero = bgfx::createTexture2D(0, 0, false, 1, bgfx::TextureFormat::R8, 0,
+                                                     bgfx::makeRef(data, 4, countRelease));
+    EXPECT_FALSE(bgfx::isValid(zero));
+    EXPECT_EQ(s_released.load(), 2);
+}

@@ -395,7 +395,7 @@ private:
         gl.GenTextures(1, &t.id);
         gl.BindTexture(GL_TEXTURE_2D, t.id);
         size_t need = size_t(op.width) * op.height * fi.bytesPerPixel;
-        const void* data = op.bytes.size() >= need ? op.bytes.data() : nullptr;
+        const void* data = op.size() >= need ? op.data() : nullptr;
         gl.TexImage2D(GL_TEXTURE_2D, 0, fi.internal, op.width, op.height, 0, fi.format, fi.type, data);
         applySampler(GL_TEXTURE_2D, static_cast<uint32_t>(op.flags), fi.integer || fi.depth);
     }
@@ -412,10 +412,10 @@ private:
         uint32_t h = std::min<uint32_t>(op.height, t.height - op.y);
         uint32_t pitch = op.pitch == UINT16_MAX ? op.width * fi.bytesPerPixel : op.pitch;
         if (w == 0 || h == 0 || pitch < w * fi.bytesPerPixel) return;
-        if (op.bytes.size() < size_t(pitch) * (h - 1) + size_t(w) * fi.bytesPerPixel) return;
+        if (op.size() < size_t(pitch) * (h - 1) + size_t(w) * fi.bytesPerPixel) return;
         gl.BindTexture(GL_TEXTURE_2D, t.id);
         gl.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / fi.bytesPerPixel));
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, op.x, op.y, GLsizei(w), GLsizei(h), fi.format, fi.type, op.bytes.data());
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, op.x, op.y, GLsizei(w), GLsizei(h), fi.format, fi.type, op.data());
         gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
 

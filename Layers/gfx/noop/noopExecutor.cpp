@@ -135,7 +135,8 @@ private:
         e.height = op.height;
         e.format = op.format;
         e.flags = op.flags;
-        if (op.kind == ResourceOp::UpdateTexture || op.kind == ResourceOp::CreateTexture) e.bytes = op.bytes;
+        if (op.kind == ResourceOp::UpdateTexture || op.kind == ResourceOp::CreateTexture)
+            e.bytes.assign(op.data(), op.data() + op.size());
         if (op.kind == ResourceOp::CreateUniform) m_uniformNames[op.handle] = op.name;
         return e;
     }
