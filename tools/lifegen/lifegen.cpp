@@ -9,6 +9,8 @@
 // them; --pak reads one archive (game 0 unless --game-id says otherwise).
 // Output: nativeLifeScripts_generated.cpp, nativeLifeReference_generated.cpp
 // and, with --dump, LISTLIFE_dump.txt, in the --out folder (default ".").
+// Exit codes: 0 written, 1 no data or an output cannot be written, 2 bad
+// arguments or (with --first-game) data recognised as another game.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,20 +44,27 @@ int main(int argc, char** argv)
     fs::path pak;
     fs::path out = ".";
     bool dump = false;
+    bool firstGameOnly = false;
+    bool gameNamed = false;
+    std::string source;   // named in the messages
     int gameIdArg = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--pak" && hasValue)
-            pak = argv[++i];
+            source = (pak = argv[++i]).string();
         else if (a == "--out" && hasValue)
             out = argv[++i];
         else if (a == "--game-id" && hasValue)
             gameIdArg = atoi(argv[++i]);
         else if (a == "--dump")
             dump = true;
-        else if ((a == "--data" || a == "--game") && hasValue)
-            ++i;   // read by the engine's own folder setup
+        else if (a == "--first-game")
+            firstGameOnly = true;
+        else if (a == "--game" && hasValue)
+            gameNamed = std::string(argv[++i]) == "nctv1";
+        else if (a == "--data" && hasValue)
+            source = argv[++i];   // read again by the engine's own folder setup
         else if (a == "--help" || a == "-h")
             return usage();
         else {
@@ -86,6 +95,18 @@ int main(int argc, char** argv)
             fprintf(stderr, "lifegen: no game found (use --data FOLDER or --pak LISTLIFE.PAK)\n");
             return 1;
         }
+        // Vethra's marker sits beside the first game's data: naming the
+        // first game keeps such a folder usable.
+        if (gameNamed && gameId == 1)
+            gameId = 0;
+    }
+    if (firstGameOnly && gameId != 0) {
+        const GameInfo* info = gameInfoOf(gameId);
+        fprintf(stderr,
+                "lifegen: %s holds the data of %s, not of the first game: the native life scripts are "
+                "generated from the first game's LISTLIFE only\n",
+                source.empty() ? "the data folder" : source.c_str(), info ? info->title : "another game");
+        return 2;
     }
     fs::create_directories(out, ec);
     if (!fs::is_directory(out, ec)) {

@@ -1,0 +1,56 @@
+// The build's side of the native life scripts: lifegen refuses another
+// game's data for the first game's scripts, and a build without them says so.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "data/detect.h"
+#include "fixtures/folders.h"
+#include "fixtures/lifeAsm.h"
+#include "fixtures/support.h"
+#include "life/nativeRegistry.h"
+#include "platform/config.h"
+
+namespace {
+
+TEST(NativeBuild, LifegenForTheFirstGameRefusesAnotherGamesData)
+{
+    struct Case {
+        int series;
+        int status;
+    };
+    const Case cases[] = {{0, 0}, {1, 2}, {2, 2}};
+    for (const Case& c : cases) {
+        const fx::GameLayout game{c.series, false, {{"LISTLIFE.PAK", fx::makeLifePak(".entry 0; MESSAGE 3; END")}}};
+        fx::DataFolder data;
+        const std::filesystem::path plain = fx::makePlainCopy(data.path() / "plain", game);
+        const int status = fx::runProgram(
+            {LIFEGEN_PATH, "--first-game", "--data", plain.string(), "--out", data.str() + "/out"}, data.str(),
+            data.str() + "/log.txt");
+        const std::string log = fx::readText(data.path() / "log.txt");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << "series " << c.series << "\n" << log;
+        EXPECT_EQ(log.find(plain.string() + " holds the data of ") != std::string::npos, c.status == 2) << log;
+        EXPECT_EQ(std::filesystem::exists(data.path() / "out/nativeLifeScripts_generated.cpp"), c.status == 0);
+    }
+}
+
+TEST(NativeBuild, WithoutGeneratedScriptsEveryLifeRunsAsBytecode)
+{
+    fx::LogCapture capture;
+    const bool saved = gameConfig.enableNativeLifeScripts;
+    gameConfig.enableNativeLifeScripts = true;
+    gameId = 0;
+    initNativeLifeScripts();
+    gameConfig.enableNativeLifeScripts = saved;
+    const std::string log = capture.text();
+    const size_t none = log.find("[LIFE] No generated native life scripts in this build: every life runs as bytecode\n");
+    const size_t count = log.find("[LIFE] Native life scripts initialized: 0 overrides registered\n");
+    ASSERT_NE(none, std::string::npos) << log;
+    ASSERT_NE(count, std::string::npos) << log;
+    EXPECT_LT(none, count);
+    EXPECT_EQ(getNativeLifeScriptCount(), 0);
+}
+
+} // namespace
