@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include "data/detect.h"
 #include "fixtures/folders.h"
@@ -18,16 +19,23 @@ TEST(NativeBuild, LifegenForTheFirstGameRefusesAnotherGamesData)
 {
     struct Case {
         int series;
+        bool vethra;
+        const char* game;   // --game, or null
         int status;
     };
-    const Case cases[] = {{0, 0}, {1, 2}, {2, 2}};
+    const Case cases[] = {
+        {0, false, nullptr, 0}, {1, false, nullptr, 2}, {2, false, nullptr, 2},
+        {0, true, nullptr, 2}, {0, true, "nctv1", 0},   // a first-game folder that also holds Vethra
+    };
     for (const Case& c : cases) {
-        const fx::GameLayout game{c.series, false, {{"LISTLIFE.PAK", fx::makeLifePak(".entry 0; MESSAGE 3; END")}}};
+        const fx::GameLayout game{c.series, c.vethra, {{"LISTLIFE.PAK", fx::makeLifePak(".entry 0; MESSAGE 3; END")}}};
         fx::DataFolder data;
         const std::filesystem::path plain = fx::makePlainCopy(data.path() / "plain", game);
-        const int status = fx::runProgram(
-            {LIFEGEN_PATH, "--first-game", "--data", plain.string(), "--out", data.str() + "/out"}, data.str(),
-            data.str() + "/log.txt");
+        std::vector<std::string> args = {LIFEGEN_PATH, "--first-game", "--data", plain.string(), "--out",
+                                         data.str() + "/out"};
+        if (c.game)
+            args.insert(args.end(), {"--game", c.game});
+        const int status = fx::runProgram(args, data.str(), data.str() + "/log.txt");
         const std::string log = fx::readText(data.path() / "log.txt");
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status) << "series " << c.series << "\n" << log;

@@ -2,9 +2,12 @@
 // reference listing the registry checks them against), and optionally the
 // pseudo-C dump, without opening a window.
 //
-//   lifegen [--data FOLDER] [--game KEY] [--out FOLDER] [--dump]
-//   lifegen --pak LISTLIFE.PAK [--game-id N] [--out FOLDER] [--dump]
+//   lifegen [--first-game] [--data FOLDER] [--game KEY] [--out FOLDER] [--dump]
+//   lifegen [--first-game] --pak LISTLIFE.PAK [--game-id N] [--out FOLDER] [--dump]
 //
+// --first-game: the data must be the first game's (the build's VREX_LISTLIFE
+// step); --game nctv1 counts a folder that also holds Vethra as the first
+// game's.
 // FOLDER holds the game's files or its CD image, found as the engine finds
 // them; --pak reads one archive (game 0 unless --game-id says otherwise).
 // Output: nativeLifeScripts_generated.cpp, nativeLifeReference_generated.cpp
@@ -32,8 +35,8 @@ namespace {
 int usage()
 {
     fprintf(stderr,
-            "usage: lifegen [--data FOLDER] [--game KEY] [--out FOLDER] [--dump]\n"
-            "       lifegen --pak LISTLIFE.PAK [--game-id N] [--out FOLDER] [--dump]\n");
+            "usage: lifegen [--first-game] [--data FOLDER] [--game KEY] [--out FOLDER] [--dump]\n"
+            "       lifegen [--first-game] --pak LISTLIFE.PAK [--game-id N] [--out FOLDER] [--dump]\n");
     return 2;
 }
 
