@@ -20,25 +20,27 @@ TEST(NativeBuild, LifegenForTheFirstGameRefusesAnotherGamesData)
     struct Case {
         int series;
         bool vethra;
-        const char* game;   // --game, or null
         int status;
+        bool image = false;   // the game's CD image instead of a plain copy
     };
     const Case cases[] = {
-        {0, false, nullptr, 0}, {1, false, nullptr, 2}, {2, false, nullptr, 2},
-        {0, true, nullptr, 2}, {0, true, "nctv1", 0},   // a first-game folder that also holds Vethra
+        {0, false, 0}, {1, false, 2}, {2, false, 2},
+        {0, true, 0},   // the first game's folder also holding Vethra
+        // The folder setup looks in an image for the first game (no --game):
+        // a third game's image shows no game at all.
+        {0, false, 0, true}, {2, false, 1, true},
     };
     for (const Case& c : cases) {
         const fx::GameLayout game{c.series, c.vethra, {{"LISTLIFE.PAK", fx::makeLifePak(".entry 0; MESSAGE 3; END")}}};
         fx::DataFolder data;
-        const std::filesystem::path plain = fx::makePlainCopy(data.path() / "plain", game);
+        const std::filesystem::path plain = c.image ? fx::makeImageFolder(data.path() / "image", game)
+                                                    : fx::makePlainCopy(data.path() / "plain", game);
         std::vector<std::string> args = {LIFEGEN_PATH, "--first-game", "--data", plain.string(), "--out",
                                          data.str() + "/out"};
-        if (c.game)
-            args.insert(args.end(), {"--game", c.game});
         const int status = fx::runProgram(args, data.str(), data.str() + "/log.txt");
         const std::string log = fx::readText(data.path() / "log.txt");
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << "series " << c.series << "\n" << log;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << "series " << c.series << (c.image ? " image" : "") << "\n" << log;
         EXPECT_EQ(log.find(plain.string() + " holds the data of ") != std::string::npos, c.status == 2) << log;
         EXPECT_EQ(std::filesystem::exists(data.path() / "out/nativeLifeScripts_generated.cpp"), c.status == 0);
     }

@@ -6,8 +6,7 @@
 //   lifegen [--first-game] --pak LISTLIFE.PAK [--game-id N] [--out FOLDER] [--dump]
 //
 // --first-game: the data must be the first game's (the build's VREX_LISTLIFE
-// step); --game nctv1 counts a folder that also holds Vethra as the first
-// game's.
+// step); Vethra's data lives in the first game's folder, so it counts.
 // FOLDER holds the game's files or its CD image, found as the engine finds
 // them; --pak reads one archive (game 0 unless --game-id says otherwise).
 // Output: nativeLifeScripts_generated.cpp, nativeLifeReference_generated.cpp
@@ -48,7 +47,6 @@ int main(int argc, char** argv)
     fs::path out = ".";
     bool dump = false;
     bool firstGameOnly = false;
-    bool gameNamed = false;
     std::string source;   // named in the messages
     int gameIdArg = 0;
     for (int i = 1; i < argc; ++i) {
@@ -64,10 +62,10 @@ int main(int argc, char** argv)
             dump = true;
         else if (a == "--first-game")
             firstGameOnly = true;
-        else if (a == "--game" && hasValue)
-            gameNamed = std::string(argv[++i]) == "nctv1";
         else if (a == "--data" && hasValue)
             source = argv[++i];   // read again by the engine's own folder setup
+        else if (a == "--game" && hasValue)
+            ++i;   // read by the engine's own folder setup
         else if (a == "--help" || a == "-h")
             return usage();
         else {
@@ -98,9 +96,9 @@ int main(int argc, char** argv)
             fprintf(stderr, "lifegen: no game found (use --data FOLDER or --pak LISTLIFE.PAK)\n");
             return 1;
         }
-        // Vethra's marker sits beside the first game's data: naming the
-        // first game keeps such a folder usable.
-        if (gameNamed && gameId == 1)
+        // Vethra's marker wins the recognition, but its data sits beside
+        // the first game's, LISTLIFE.PAK included.
+        if (firstGameOnly && gameId == 1)
             gameId = 0;
     }
     if (firstGameOnly && gameId != 0) {
