@@ -40,6 +40,8 @@ struct NativeLifeVar {
     int get() const { return define ? readLifeCVar(index) : readLifeVar(index); }
     operator int() const { return get(); }
     NativeLifeVar& operator=(int v) { define ? writeLifeCVar(index, v) : writeLifeVar(index, v); return *this; }
+    // vars[a] = vars[b] copies the value, not the accessor.
+    NativeLifeVar& operator=(const NativeLifeVar& other) { return *this = other.get(); }
     NativeLifeVar& operator+=(int v) { return *this = get() + v; }
     NativeLifeVar& operator-=(int v) { return *this = get() - v; }
     NativeLifeVar& operator++() { return *this = get() + 1; }

@@ -1,5 +1,5 @@
-// Stands until the generator's output for the first game takes its place:
-// no reference listing, so no native script could be kept.
+// Stands in when the build has no generated native life scripts: no
+// reference listing, so no native script could be kept.
 #include "life/nativeRegistry.h"
 
 const NativeLifeReference* const generatedNativeLifeReferences = nullptr;
