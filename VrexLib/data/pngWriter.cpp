@@ -26,7 +26,8 @@ void putChunk(std::string& out, const char type[4], const uint8_t* data, size_t 
 
 } // namespace
 
-std::string encodePng(const uint8_t* pixels, int32_t width, int32_t height, int32_t channels, int32_t stride)
+std::string encodePng(const uint8_t* pixels, int32_t width, int32_t height, int32_t channels, int32_t stride,
+                      int32_t level)
 {
     uint8_t colourType = 0;
     switch (channels) {
@@ -51,7 +52,7 @@ std::string encodePng(const uint8_t* pixels, int32_t width, int32_t height, int3
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), level) != Z_OK)
         return {};
 
     std::string out("\x89PNG\r\n\x1a\n", 8);

@@ -2,7 +2,6 @@
 // drawing a decoded preview into the 8-bit screen.
 #include "world/savePreview.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "data/atomicFile.h"
+#include "data/pngWriter.h"
 #include "data/detect.h"
 #include "data/engineData.h"
 
@@ -50,64 +50,12 @@ std::vector<uint8_t> downscalePreview(const uint8_t* pixels, int32_t w, int32_t 
     return out;
 }
 
-namespace {
-
-void putBe32(std::vector<uint8_t>& f, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        f.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-} // namespace
-
-void writePngChunk(std::vector<uint8_t>& file, const char* type, const uint8_t* data, uint32_t length)
-{
-    putBe32(file, length);
-    file.insert(file.end(), type, type + 4);
-    uLong crc = crc32(0, nullptr, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(type), 4);
-    if (data && length > 0) {
-        file.insert(file.end(), data, data + length);
-        crc = crc32(crc, data, length);
-    }
-    putBe32(file, static_cast<uint32_t>(crc));
-}
-
-std::vector<uint8_t> encodePng(const uint8_t* rgb, int32_t w, int32_t h)
-{
-    if (!rgb || w <= 0 || h <= 0)
-        return {};
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    uint8_t ihdr[13] = {};
-    for (int i = 0; i < 4; ++i) {
-        ihdr[i] = static_cast<uint8_t>(static_cast<uint32_t>(w) >> (24 - 8 * i));
-        ihdr[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(h) >> (24 - 8 * i));
-    }
-    ihdr[8] = 8;   // bit depth
-    ihdr[9] = 2;   // RGB
-    writePngChunk(file, "IHDR", ihdr, sizeof(ihdr));
-
-    const size_t stride = static_cast<size_t>(w) * 3;
-    std::vector<uint8_t> raw(static_cast<size_t>(h) * (stride + 1));
-    for (int32_t y = 0; y < h; ++y) {
-        raw[static_cast<size_t>(y) * (stride + 1)] = 0;   // filter: none
-        memcpy(&raw[static_cast<size_t>(y) * (stride + 1) + 1], rgb + static_cast<size_t>(y) * stride, stride);
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-        return {};
-    writePngChunk(file, "IDAT", packed.data(), static_cast<uint32_t>(packedSize));
-    writePngChunk(file, "IEND", nullptr, 0);
-    return file;
-}
-
 bool writePng(const char* path, const uint8_t* rgb, int32_t w, int32_t h)
 {
-    const std::vector<uint8_t> file = encodePng(rgb, w, h);
+    const std::string file = encodePng(rgb, w, h, 3, 0, 9);
     if (file.empty())
         return false;
-    return writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    return writeFileAtomically(path, file);
 }
 
 void drawSavePreview(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* pixels, int32_t w, int32_t h)

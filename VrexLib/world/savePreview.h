@@ -9,13 +9,9 @@
 // the mean of the source pixels it covers.
 std::vector<uint8_t> downscalePreview(const uint8_t* pixels, int32_t width, int32_t height, int32_t& outWidth,
                                       int32_t& outHeight);
-// The PNG file's bytes: signature, IHDR, one IDAT (level 9), IEND; empty when
-// compression fails.
-std::vector<uint8_t> encodePng(const uint8_t* rgb, int32_t width, int32_t height);
-// Writes the PNG atomically; false leaves an old file as it was.
+// Writes the RGB picture as a PNG (one IDAT at level 9, through the program's
+// one encoder) atomically; false leaves an old file as it was.
 bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t height);
-// Big-endian length, type, data, big-endian CRC-32 of type and data.
-void writePngChunk(std::vector<uint8_t>& file, const char* type, const uint8_t* data, uint32_t length);
 // RGBA pixels scaled bilinearly into x1..x2, y1..y2 (edges included) of
 // screenBuffer, each pixel the nearest palette colour among 16..255.
 void drawSavePreview(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* pixels, int32_t width,
