@@ -34,6 +34,7 @@
 #include "world/saveFile.h"
 #include "world/savePreview.h"
 #include "world/screenKit.h"
+#include "world/screens.h"
 
 namespace {
 
@@ -114,31 +115,6 @@ void drawSaveTime(int32_t x, int32_t y, const std::string& text, uint8_t colour)
                 }
         x += 4;
     }
-}
-
-struct SlotMouse {
-    bool present = false;
-    float x = 0.0f, y = 0.0f;    // window pixels
-    float gameX = -1.0f, gameY = -1.0f;
-    bool clicked = false;
-};
-
-SlotMouse readSlotMouse()
-{
-    SlotMouse m;
-    if (!ImGui::GetCurrentContext())
-        return m;
-    const ImGuiIO& io = ImGui::GetIO();
-    m.present = true;
-    m.x = io.MousePos.x;
-    m.y = io.MousePos.y;
-    m.clicked = io.MouseClicked[0];
-    float gx = 0.0f, gy = 0.0f;
-    if (io.DisplaySize.x > 0.0f && io.DisplaySize.y > 0.0f && windowToGameCoords(m.x, m.y, gx, gy)) {
-        m.gameX = gx;
-        m.gameY = gy;
-    }
-    return m;
 }
 
 // Row band under a game position, or -1.
@@ -246,7 +222,7 @@ int32_t chooseSaveSlot(int32_t mode)
 
         bool mouseAction = false;
         if (delay == 0) {
-            const SlotMouse m = readSlotMouse();
+            const WindowMouse m = readWindowMouse();
             const bool uiTakes = osystem_isInputTakenByUi();
             if (m.present) {
                 if (uiTakes) {

@@ -65,6 +65,24 @@ ScreenMouse readScreenMouse()
     return m;
 }
 
+WindowMouse readWindowMouse()
+{
+    WindowMouse m;
+    if (!ImGui::GetCurrentContext())
+        return m;
+    const ImGuiIO& io = ImGui::GetIO();
+    m.present = true;
+    m.x = io.MousePos.x;
+    m.y = io.MousePos.y;
+    m.clicked = io.MouseClicked[0];
+    float gx = 0.0f, gy = 0.0f;
+    if (io.DisplaySize.x > 0.0f && io.DisplaySize.y > 0.0f && windowToGameCoords(m.x, m.y, gx, gy)) {
+        m.gameX = gx;
+        m.gameY = gy;
+    }
+    return m;
+}
+
 bool menuMouseMoved(const ScreenMouse& m)
 {
     if (!m.present)

@@ -36,6 +36,16 @@ struct ScreenMouse {
 };
 ScreenMouse readScreenMouse();
 
+// The mouse in window pixels (the distance a move covers) with its game
+// position, -1 where there is no display or the window has no picture there.
+struct WindowMouse {
+    bool present = false;   // an ImGui context exists
+    float x = 0.0f, y = 0.0f;
+    float gameX = -1.0f, gameY = -1.0f;
+    bool clicked = false;
+};
+WindowMouse readWindowMouse();
+
 // The menus' mouse memory: the last position seen, -1 before the first.
 extern float menuMouseX, menuMouseY;
 // True when the mouse is a real move of at least 3 pixels from the memory

@@ -38,6 +38,7 @@
 #include "world/mainLoop.h"
 #include "world/room.h"
 #include "world/thirdGame.h"
+#include "world/screens.h"
 
 uint8_t backgroundCopy[kScreenBytes];
 char* secondGameHeroSprites = nullptr;
@@ -295,31 +296,6 @@ void drawChoiceScreen(int32_t c, bool& first)
     first = false;
 }
 
-// The mouse of this frame as the choice screen sees it.
-struct ChoiceMouse {
-    bool present = false;   // an ImGui context exists
-    float x = 0.0f, y = 0.0f;
-    float gameX = -1.0f;    // -1: no display or outside the picture
-    bool clicked = false;
-};
-
-ChoiceMouse readChoiceMouse()
-{
-    ChoiceMouse m;
-    if (!ImGui::GetCurrentContext())
-        return m;
-    const ImGuiIO& io = ImGui::GetIO();
-    m.present = true;
-    m.x = io.MousePos.x;
-    m.y = io.MousePos.y;
-    m.clicked = io.MouseClicked[0];
-    float gx = 0.0f, gy = 0.0f;
-    if (io.DisplaySize.x > 0.0f && io.DisplaySize.y > 0.0f && windowToGameCoords(m.x, m.y, gx, gy) && gx >= 0.0f &&
-        gx < 320.0f && gy >= 0.0f && gy < 200.0f)
-        m.gameX = gx;
-    return m;
-}
-
 void showWaitingLine()
 {
     memset(screenBuffer, 0, kScreenBytes);
@@ -357,7 +333,9 @@ ChoiceTurn runChoiceTurn(int32_t& c)
     }
 
     // The mouse counts once it moved 3 pixels, and not while a direction is held.
-    const ChoiceMouse m = readChoiceMouse();
+    WindowMouse m = readWindowMouse();
+    if (m.gameX >= 320.0f || m.gameY < 0.0f || m.gameY >= 200.0f)
+        m.gameX = -1.0f;   // outside the picture
     const bool uiTakesInput = osystem_isInputTakenByUi();
     if (m.present) {
         const float dx = m.x - choiceMouseX, dy = m.y - choiceMouseY;
