@@ -24,6 +24,19 @@
 #include "world/sineTable.h"
 #include "world/world.h"
 
+int32_t keyboardValue()
+{
+    if (frameJoyD & 4)
+        return 4;
+    if (frameJoyD & 8)
+        return 8;
+    if (frameJoyD & 1)
+        return 1;
+    if (frameJoyD & 2)
+        return 2;
+    return 0;
+}
+
 namespace {
 
 // Operands nest through FOUND only; deeper than this is refused.
@@ -82,19 +95,6 @@ int32_t readParam()
 int32_t chronoSeconds(const uint32_t& stamp)
 {
     return ticksSince(stamp) / 60;
-}
-
-int32_t keyboardValue()
-{
-    if (frameJoyD & 4)
-        return 4;
-    if (frameJoyD & 8)
-        return 8;
-    if (frameJoyD & 1)
-        return 1;
-    if (frameJoyD & 2)
-        return 2;
-    return 0;
 }
 
 int32_t inHandValue()

@@ -64,6 +64,8 @@ void writeLifeCVar(int32_t index, int32_t value);
 // Reads one operand at lifePtr and leaves lifePtr after it.
 int32_t evalVar(const char* label);
 int32_t evalVar2();
+// KEYBOARD: the first held direction of this frame's input, left, right, up, down.
+int32_t keyboardValue();
 // Which side of subject the target's box centre lies on: 0, 1, 2, 4 or 8.
 int32_t getPosRel(const Actor* subject, const Actor* target);
 // 1 when the actor, moved by the whole animation, would stand on a hard box.

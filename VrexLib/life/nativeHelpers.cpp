@@ -212,15 +212,7 @@ int life_GetDIST(int o)
 
 int life_GetKEYBOARD()
 {
-    if (frameJoyD & 4)
-        return 4;
-    if (frameJoyD & 8)
-        return 8;
-    if (frameJoyD & 1)
-        return 1;
-    if (frameJoyD & 2)
-        return 2;
-    return 0;
+    return keyboardValue();
 }
 
 int life_GetPOSREL(int o)
