@@ -60,3 +60,23 @@ void readBoneTransform(EntryReader& r, Bone& bone, bool withRotation)
         bone.rotation = rot;
     }
 }
+
+// Random-access forms for readers that jump by offsets: a read past the end
+// returns 0 and clears ok (and a cleared ok stays cleared).
+inline uint16_t entryU16At(const uint8_t* data, size_t size, size_t pos, bool& ok)
+{
+    if (!ok || pos > size || size - pos < 2) {
+        ok = false;
+        return 0;
+    }
+    return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
+}
+inline uint32_t entryU32At(const uint8_t* data, size_t size, size_t pos, bool& ok)
+{
+    if (!ok || pos > size || size - pos < 4) {
+        ok = false;
+        return 0;
+    }
+    return uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8 | uint32_t(data[pos + 2]) << 16 |
+           uint32_t(data[pos + 3]) << 24;
+}

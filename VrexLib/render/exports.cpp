@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "data/entryReader.h"
 #include "data/atomicFile.h"
 #include "data/detect.h"
 #include "data/folders.h"
@@ -42,16 +43,6 @@ struct PakData {
     PakData& operator=(const PakData&) = delete;
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes); }
 };
-
-uint32_t dword(const uint8_t* data, size_t size, size_t pos, bool& ok)
-{
-    if (!ok || pos > size || size - pos < 4) {
-        ok = false;
-        return 0;
-    }
-    return uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8 | uint32_t(data[pos + 2]) << 16 |
-           uint32_t(data[pos + 3]) << 24;
-}
 
 // The game palette: KVD_RESS entry 3, converted.
 bool loadGamePalette(uint8_t palette[768])
@@ -200,7 +191,7 @@ void runMaskExport(int32_t game)
         const int32_t n = std::min(getPakNumFiles(cameras.c_str()), 4096);
         for (int32_t c = 0; c < n; ++c) {
             bool ok = true;
-            const uint32_t record = dword(block.data(), block.size, size_t(c) * 4, ok);
+            const uint32_t record = entryU32At(block.data(), block.size, size_t(c) * 4, ok);
             if (!ok || record > block.size || block.size - record < 20) continue;
             run.sources = {{cameras, c, loadPictureEntry(cameras.c_str(), c)}};
             const int32_t special = specialPictureOf(floor, c);
@@ -241,7 +232,7 @@ void runSequenceExport(int32_t)
                 PakData entry(name.c_str(), i);
                 if (!entry.bytes) break;
                 bool ok = true;
-                const uint32_t head = dword(entry.data(), entry.size, 0, ok);
+                const uint32_t head = entryU32At(entry.data(), entry.size, 0, ok);
                 if (ok && head > 63999 && entry.size >= kPixels)
                     memcpy(frame.data(), entry.bytes, kPixels);
                 else if (ok)
