@@ -15,35 +15,11 @@
 
 #include "games.h"
 #include "support.h"
+#include "kestoRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Xvfb on a display of its own; other runs may start servers at the same
-// time, so a clash moves on to another number.
-pid_t startXvfb(int& display)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        display = 100 + (getpid() * 11 + attempt * 97) % 90;
-        std::string name = ":" + std::to_string(display);
-        pid_t pid = fork();
-        if (pid == 0) {
-            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int wait = 0; wait < 100; ++wait) {
-            if (waitpid(pid, nullptr, WNOHANG) == pid) break;   // it gave up on this display
-            if (fs::exists(socket)) return pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return -1;
-}
 
 std::string commandOutput(const std::string& command)
 {
@@ -69,9 +45,9 @@ TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
 {
     if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    int display = -1;
-    pid_t xvfb = startXvfb(display);
-    ASSERT_GT(xvfb, 0);
+    fx::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
+    const int display = xvfb.display;
     const std::string displayName = ":" + std::to_string(display);
 
     fx::DataFolder dir;
@@ -109,8 +85,6 @@ TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
 
     const std::string text = fx::readText(log);
     ASSERT_TRUE(WIFEXITED(status)) << text;

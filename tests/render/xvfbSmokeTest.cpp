@@ -23,45 +23,19 @@
 #pragma GCC diagnostic pop
 
 #include "support.h"
+#include "kestoRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Starts Xvfb on a display of its own; returns its pid and the display
-// number. Other test runs may start servers at the same time, so a clash
-// moves on to another number.
-pid_t startXvfb(int& display)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        display = 200 + (getpid() * 7 + attempt * 131) % 700;
-        std::string name = ":" + std::to_string(display);
-        pid_t pid = fork();
-        if (pid == 0) {
-            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int wait = 0; wait < 100; ++wait) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) break;   // it gave up on this display
-            if (fs::exists(socket)) return pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return -1;
-}
-
 TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
 {
     FX_NEED_TOOL(fs::exists("/usr/bin/Xvfb"), "Xvfb");
     FX_NEED_TOOL(fs::exists("/usr/bin/import"), "ImageMagick's import");
-    int display = -1;
-    pid_t xvfb = startXvfb(display);
-    ASSERT_GT(xvfb, 0);
+    fx::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
+    const int display = xvfb.display;
 
     fx::DataFolder dir;
     std::string probe = fx::builtProgram("frameProbe");
@@ -100,8 +74,6 @@ TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
 
     std::string log = fx::readText(userLog);
     ASSERT_TRUE(WIFEXITED(status)) << log;

@@ -15,37 +15,11 @@
 #include "games.h"
 #include "startWorld.h"
 #include "support.h"
+#include "kestoRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Xvfb on a display of its own (others may start servers at the same time).
-pid_t startXvfb(int& display)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        display = 100 + (getpid() * 13 + attempt * 149) % 800;
-        const std::string name = ":" + std::to_string(display);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int wait = 0; wait < 100; ++wait) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                break;
-            if (fs::exists(socket))
-                return pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return -1;
-}
 
 // xdotool with the arguments on the display; its exit status.
 int xdotool(int display, const std::string& args)
@@ -82,9 +56,9 @@ TEST(PauseMenuEndToEnd, EscapeOpensItAndQuitEndsTheProgram)
 {
     if (!fs::exists("/usr/bin/Xvfb") || std::system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    int display = -1;
-    const pid_t xvfb = startXvfb(display);
-    ASSERT_GT(xvfb, 0) << "Xvfb did not start";
+    fx::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
+    const int display = xvfb.display;
 
     fx::DataFolder data;
     fx::writeStartWorld(data, fx::kVethra, "CAMERA_TARGET 0; END");
@@ -131,8 +105,6 @@ TEST(PauseMenuEndToEnd, EscapeOpensItAndQuitEndsTheProgram)
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
 
     const std::string text = fx::readText(log);
     EXPECT_TRUE(playing) << text << fx::readText(data.path() / "stdout.txt");
