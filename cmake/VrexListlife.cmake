@@ -14,14 +14,22 @@ else()
   message(STATUS "Native life scripts: none (VREX_LISTLIFE not set)")
 endif()
 
-# The generated pair for target (Kesto): compiled into it, so the linker
-# takes them before the stand-ins of VrexLib. Regenerated when the archive,
-# the image or lifegen changes; lifegen's exit code 2 (another game's data)
-# fails the build with its message.
+# The generated pair, compiled once into the object library
+# vrexGeneratedLifeScripts and linked into target (Kesto, the headless
+# runner): objects go before the stand-ins of VrexLib on the link line.
+# Regenerated when the archive, the image or lifegen changes; lifegen's exit
+# code 2 (another game's data) fails the build with its message.
 function(vrex_add_generated_native_life_scripts target)
   if(NOT VREX_LISTLIFE)
     return()
   endif()
+  if(NOT TARGET vrexGeneratedLifeScripts)
+    vrex_define_generated_life_scripts()
+  endif()
+  target_link_libraries(${target} PRIVATE vrexGeneratedLifeScripts)
+endfunction()
+
+function(vrex_define_generated_life_scripts)
   set(out ${CMAKE_BINARY_DIR}/nativeLifeScripts)
   set(sources ${out}/nativeLifeScripts_generated.cpp ${out}/nativeLifeReference_generated.cpp)
   set(inputs "")
@@ -51,5 +59,7 @@ function(vrex_add_generated_native_life_scripts target)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Generating the native life scripts from ${VREX_LISTLIFE_PATH}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${sources})
+  add_library(vrexGeneratedLifeScripts OBJECT ${sources})
+  vrex_target_defaults(vrexGeneratedLifeScripts)
+  target_link_libraries(vrexGeneratedLifeScripts PUBLIC VrexLib)
 endfunction()

@@ -1,20 +1,72 @@
 // Writes the synthetic first-game LISTLIFE.PAK of the fixture kit into a
 // folder, for lifegen to generate its native scripts at build time.
+//   --start-world  also the small start world around it, and an options file
+//                  with the native scripts on, for the engine to reach world
+//                  load on the folder (run with --debug: options in the folder)
+//   --change       the last admitted entry gains a statement: still admitted,
+//                  no longer the bytecode the scripts were generated from
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "fixtures/firstGameLives.h"
+#include "fixtures/startWorld.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeFile(const fs::path& path, const char* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data, static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: firstGameListlifeWriter <folder>\n");
+    const char* folder = nullptr;
+    bool startWorld = false, change = false, bad = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--start-world"))
+            startWorld = true;
+        else if (!strcmp(argv[i], "--change"))
+            change = true;
+        else if (!folder)
+            folder = argv[i];
+        else
+            bad = true;
+    }
+    if (!folder || bad) {
+        fprintf(stderr, "usage: firstGameListlifeWriter [--start-world] [--change] <folder>\n");
         return 2;
     }
-    std::filesystem::create_directories(argv[1]);
-    const fx::Bytes pak = fx::makeFirstGameListlife(fx::makeFirstGameLives());
-    std::ofstream out(std::filesystem::path(argv[1]) / "LISTLIFE.PAK", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(pak.data()), static_cast<std::streamsize>(pak.size()));
-    return out ? 0 : 1;
+    const fs::path out(folder);
+    fs::create_directories(out);
+    if (startWorld) {
+        // The kit writes into a temporary folder of its own; the world is
+        // copied over, its LISTLIFE then replaced by the synthetic one.
+        fx::DataFolder world;
+        fx::writeStartWorld(world, 0);
+        fs::copy(world.path(), out, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string options = "debug.enableNativeLifeScripts = true\n";
+        if (!writeFile(out / "nctv_remaster.cfg", options.data(), options.size()))
+            return 1;
+    }
+    std::vector<fx::SyntheticLife> lives = fx::makeFirstGameLives();
+    if (change) {
+        for (auto it = lives.rbegin(); it != lives.rend(); ++it) {
+            if (it->admitted) {
+                it->text.insert(it->text.rfind("END"), "INC 19\n");
+                printf("changed life %d\n", static_cast<int>(lives.rend() - it) - 1);
+                break;
+            }
+        }
+    }
+    const fx::Bytes pak = fx::makeFirstGameListlife(lives);
+    return writeFile(out / "LISTLIFE.PAK", reinterpret_cast<const char*>(pak.data()), pak.size()) ? 0 : 1;
 }
