@@ -308,6 +308,28 @@ TEST_F(SaveTest, AFailureAtEachWriteStepKeepsTheOldSave)
         EXPECT_EQ(fx::readText(data.path() / "SAVE5.KVD"), "old save");
         EXPECT_FALSE(fs::exists(data.path() / "SAVE5.KVD.tmp"));
     }
+
+    // The preview's write fails (the second rename): the save stands, the old
+    // preview stays.
+    data.write("SAVE5.png", fx::bytes("old preview"));
+    snapshotPixels.assign(4 * 4 * 4, 9);
+    snapshotWidth = snapshotHeight = 4;
+    snapshotPixelsPrepared = true;
+    failAtomicFileStep(AtomicFileStep::Rename, 2, ENOSPC);
+    int32_t saved = -1;
+    std::string text;
+    {
+        fx::LogCapture log;
+        saved = saveGameState(5);
+        text = log.text();
+    }
+    snapshotPixelsPrepared = false;
+    failAtomicFileStep(AtomicFileStep::Rename, 0, 0);
+    EXPECT_EQ(saved, 1);
+    EXPECT_NE(text.find("[MAIN] Save 5: cannot write the preview SAVE5.png\n"), std::string::npos) << text;
+    EXPECT_NE(fx::readText(data.path() / "SAVE5.KVD"), "old save");
+    EXPECT_EQ(fx::readText(data.path() / "SAVE5.png"), "old preview");
+    EXPECT_FALSE(fs::exists(data.path() / "SAVE5.png.tmp"));
 }
 
 TEST_F(SaveTest, SaveLoadSaveGivesTheSameFile)
