@@ -1,6 +1,8 @@
 // Save loader over any bytes. Input: u8 game (mod 4; bit 2 set: parse and
-// check only, without the commit, whose world reload dominates the time),
-// then the save file.
+// check only), then the save file. A file that passes the checks is loaded
+// (its world reloaded, which costs several parses) once in 16 such inputs,
+// the first included, so a found input replays alone as it ran; the others
+// are only checked.
 // A private folder holds the smallest world the loader commits into (three
 // objects, 40 bytes of variables, floor 0 with one room seen by one camera).
 // A refused file must leave the running game exactly as it was.
@@ -102,18 +104,17 @@ void setUp()
         dataFolderPath = s_worldFolders[game];
         writeWorld(game);
     }
+    gameId = -1;   // the first input selects its game
     if (!getenv("VREX_FUZZ_LOG"))
         freopen("/dev/null", "w", stdout);
 }
 
-// The state a refused load must not touch.
-std::vector<uint8_t> digest()
+// The state a refused load must not touch, copied into out (its storage kept
+// from input to input).
+void digest(std::string& out)
 {
-    std::vector<uint8_t> d;
-    auto add = [&](const void* p, size_t n) {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        d.insert(d.end(), b, b + n);
-    };
+    out.clear();
+    auto add = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
     add(worldObj.data(), worldObj.size() * sizeof(WorldObj));
     add(&worldObjCount, sizeof(worldObjCount));
     add(vars, static_cast<size_t>(varsSize));
@@ -126,7 +127,6 @@ std::vector<uint8_t> digest()
         add(&a.FRAME, sizeof(a.FRAME));
         add(&a.ZV, sizeof(a.ZV));
     }
-    return d;
 }
 
 } // namespace
@@ -137,24 +137,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size < 1)
         return 0;
-    static int32_t s_game = -1;
+    // A game switch only selects the game: parsing and checking read its
+    // tables and files, and a commit reloads its world itself.
     const int32_t game = data[0] % 4;
-    if (game != s_game) {
-        s_game = game;
+    if (game != gameId) {
         gameId = game;
         CVars.assign(static_cast<size_t>(gameInfoOf(game)->cvarSlots), 0);
         knownCVarTable = gameInfoOf(game)->cvarTable;
         dataFolderPath = s_worldFolders[game];
-        loadWorldData();
-        resetGameStateForNewGameOrLoad();
     }
-    const std::vector<uint8_t> before = digest();
-    if (data[0] & 4) {
-        checkSaveBytes(1, data + 1, size - 1);
-        if (digest() != before)
-            abort();   // checking changed the running game
-    } else if (loadGameStateFromBytes(1, data + 1, size - 1) == 0 && digest() != before) {
-        abort();   // a refused file changed the running game
-    }
+    static std::string s_before, s_after;
+    digest(s_before);
+    static uint32_t s_passed = 0;
+    const bool good = checkSaveBytes(1, data + 1, size - 1);
+    digest(s_after);
+    if (s_after != s_before)
+        abort();   // checking changed the running game
+    if (good && !(data[0] & 4) && s_passed++ % 16 == 0 && loadGameStateFromBytes(1, data + 1, size - 1) != 1)
+        abort();   // a file that passed the checks was refused
     return 0;
 }

@@ -11,10 +11,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct InjectedFault {
+    AtomicFileStep step = AtomicFileStep::Open;
+    int countdown = 0;   // 0: none armed
+    int error = 0;
+};
+InjectedFault s_fault;
+
+// True (errno set) where a test made this step fail now.
+bool injected(AtomicFileStep step)
+{
+    if (s_fault.countdown == 0 || s_fault.step != step || --s_fault.countdown != 0)
+        return false;
+    errno = s_fault.error;
+    return true;
+}
+
 // Writes all bytes, resuming after a signal or a partial write.
 bool writeAll(int fd, std::string_view content)
 {
     while (!content.empty()) {
+        if (injected(AtomicFileStep::Write))
+            return false;
         const ssize_t n = ::write(fd, content.data(), content.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -38,6 +56,11 @@ void syncFolder(const fs::path& folder)
 
 } // namespace
 
+void failAtomicFileStep(AtomicFileStep step, int nth, int error)
+{
+    s_fault = {step, nth > 0 ? nth : 0, error};
+}
+
 bool writeFileAtomically(const fs::path& path, std::string_view content)
 {
     fs::path target = path;
@@ -58,20 +81,21 @@ bool writeFileAtomically(const fs::path& path, std::string_view content)
     // nothing already at that name (a link) receives the bytes.
     const fs::path temp = target.string() + ".tmp";
     ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = injected(AtomicFileStep::Open) ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     bool ok = true;
     if (exists)
         ok = ::fchmod(fd, st.st_mode & 07777) == 0;   // the file keeps its permissions
     ok = ok && writeAll(fd, content);
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && !injected(AtomicFileStep::Sync) && ::fsync(fd) == 0;
     int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
+    const bool closed = ::close(fd) == 0 && !injected(AtomicFileStep::Close);
+    if (!closed && ok) {
         ok = false;
         savedErrno = errno;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && (injected(AtomicFileStep::Rename) || ::rename(temp.c_str(), target.c_str()) != 0)) {
         ok = false;
         savedErrno = errno;
     }

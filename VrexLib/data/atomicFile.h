@@ -13,3 +13,10 @@
 // fails. On failure path is unchanged, the temporary file is removed and errno
 // tells why; returns false.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content);
+
+// Test seam: the steps of writeFileAtomically a test can make fail.
+enum class AtomicFileStep { Open, Write, Sync, Close, Rename };
+
+// Makes the nth time (from 1) any later writeFileAtomically reaches step fail
+// with errno error, once; nth 0 clears it. Tests only.
+void failAtomicFileStep(AtomicFileStep step, int nth, int error);

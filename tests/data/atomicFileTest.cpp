@@ -143,3 +143,43 @@ TEST(AtomicFile, FullDiskKeepsTheOldFileOfEveryWriter)
         EXPECT_FALSE(fs::exists(folder.path() / (std::string(w.file) + ".tmp")));
     }
 }
+
+// A failure at each step of the write, the second write call included: the
+// old file stays whole, no temporary file is left, errno tells the cause.
+TEST(AtomicFile, AFailureAtEachStepKeepsTheOldFile)
+{
+    fx::DataFolder folder;
+    const fs::path path = folder.path() / "nctv_remaster.cfg";
+    struct Case {
+        const char* name;
+        AtomicFileStep step;
+        int nth;
+        int error;
+    };
+    const Case cases[] = {
+        {"open", AtomicFileStep::Open, 1, EACCES},
+        {"first write", AtomicFileStep::Write, 1, ENOSPC},
+        {"sync", AtomicFileStep::Sync, 1, EIO},
+        {"close", AtomicFileStep::Close, 1, EDQUOT},
+        {"rename", AtomicFileStep::Rename, 1, EXDEV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("nctv_remaster.cfg", "old\n");
+        failAtomicFileStep(c.step, c.nth, c.error);
+        errno = 0;
+        EXPECT_FALSE(writeFileAtomically(path, "new\n"));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(fx::readText(path), "old\n");
+        EXPECT_FALSE(fs::exists(folder.path() / "nctv_remaster.cfg.tmp"));
+        // The fault fires once: the next write goes through.
+        EXPECT_TRUE(writeFileAtomically(path, "new\n"));
+        EXPECT_EQ(fx::readText(path), "new\n");
+    }
+    // Armed for the second write: the first one goes through.
+    failAtomicFileStep(AtomicFileStep::Write, 2, ENOSPC);
+    EXPECT_TRUE(writeFileAtomically(path, "first\n"));
+    EXPECT_FALSE(writeFileAtomically(path, "second\n"));
+    EXPECT_EQ(fx::readText(path), "first\n");
+    failAtomicFileStep(AtomicFileStep::Write, 0, 0);
+}

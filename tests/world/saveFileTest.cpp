@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "audio/music.h"
+#include "data/atomicFile.h"
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/languages.h"
@@ -271,6 +272,64 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldSave)
     EXPECT_NE(text.find("[MAIN] Save 5: cannot write"), std::string::npos) << text;
     EXPECT_EQ(fx::readText(data.path() / "SAVE5.KVD"), "old save");
     EXPECT_TRUE(fs::is_directory(data.path() / "SAVE5.KVD.tmp"));
+}
+
+// A failure at each step of the slot's write: the old save stays as it was,
+// no temporary file is left and the log names slot and cause.
+TEST_F(SaveTest, AFailureAtEachWriteStepKeepsTheOldSave)
+{
+    startWith(2);
+    struct Case {
+        AtomicFileStep step;
+        int error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {AtomicFileStep::Open, EACCES, "[MAIN] Save 5: cannot write SAVE5.KVD: Permission denied\n"},
+        {AtomicFileStep::Write, ENOSPC, "[MAIN] Save 5: cannot write SAVE5.KVD: No space left on device\n"},
+        {AtomicFileStep::Sync, EIO, "[MAIN] Save 5: cannot write SAVE5.KVD: Input/output error\n"},
+        {AtomicFileStep::Close, EDQUOT, "[MAIN] Save 5: cannot write SAVE5.KVD: Disk quota exceeded\n"},
+        {AtomicFileStep::Rename, EXDEV, "[MAIN] Save 5: cannot write SAVE5.KVD: Invalid cross-device link\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        data.write("SAVE5.KVD", fx::bytes("old save"));
+        failAtomicFileStep(c.step, 1, c.error);
+        int32_t saved = -1;
+        std::string text;
+        {
+            fx::LogCapture log;
+            saved = saveGameState(5);
+            text = log.text();
+        }
+        failAtomicFileStep(c.step, 0, 0);
+        EXPECT_EQ(saved, 0);
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(fx::readText(data.path() / "SAVE5.KVD"), "old save");
+        EXPECT_FALSE(fs::exists(data.path() / "SAVE5.KVD.tmp"));
+    }
+
+    // The preview's write fails (the second rename): the save stands, the old
+    // preview stays.
+    data.write("SAVE5.png", fx::bytes("old preview"));
+    snapshotPixels.assign(4 * 4 * 4, 9);
+    snapshotWidth = snapshotHeight = 4;
+    snapshotPixelsPrepared = true;
+    failAtomicFileStep(AtomicFileStep::Rename, 2, ENOSPC);
+    int32_t saved = -1;
+    std::string text;
+    {
+        fx::LogCapture log;
+        saved = saveGameState(5);
+        text = log.text();
+    }
+    snapshotPixelsPrepared = false;
+    failAtomicFileStep(AtomicFileStep::Rename, 0, 0);
+    EXPECT_EQ(saved, 1);
+    EXPECT_NE(text.find("[MAIN] Save 5: cannot write the preview SAVE5.png\n"), std::string::npos) << text;
+    EXPECT_NE(fx::readText(data.path() / "SAVE5.KVD"), "old save");
+    EXPECT_EQ(fx::readText(data.path() / "SAVE5.png"), "old preview");
+    EXPECT_FALSE(fs::exists(data.path() / "SAVE5.png.tmp"));
 }
 
 TEST_F(SaveTest, SaveLoadSaveGivesTheSameFile)
