@@ -123,4 +123,22 @@ TEST_F(LauncherPopups, MissingFilesPlayAnywayOrCancel)
     EXPECT_EQ(state.playError, "Kesto was not found next to the launcher");
 }
 
+// The texts a popup shows, as ImGui's log takes them from its widgets.
+TEST_F(LauncherPopups, SevenMissingFilesShowSixAndAnEllipsis)
+{
+    state.missingFiles = {"M1.PAK", "M2.PAK", "M3.PAK", "M4.PAK", "M5.PAK", "M6.PAK", "M7.PAK"};
+    state.pendingGameKey = "nctv1";
+    frame("##filesPopup");
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ImGui::LogToBuffer();
+    drawFilesPopup(state, metrics, fonts);
+    const std::string shown = ImGui::GetCurrentContext()->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::EndFrame();
+    EXPECT_NE(shown.find("M1.PAK, M2.PAK, M3.PAK, M4.PAK, M5.PAK, M6.PAK, ..."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("M7.PAK"), std::string::npos) << shown;
+    EXPECT_TRUE(ImGui::IsPopupOpen("##filesPopup", ImGuiPopupFlags_AnyPopupId));
+}
+
 }  // namespace
