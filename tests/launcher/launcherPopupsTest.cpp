@@ -141,4 +141,45 @@ TEST_F(LauncherPopups, SevenMissingFilesShowSixAndAnEllipsis)
     EXPECT_TRUE(ImGui::IsPopupOpen("##filesPopup", ImGuiPopupFlags_AnyPopupId));
 }
 
+// Keyboard and gamepad navigation reach the popups' buttons: the arrow or
+// d-pad moves from the first button to the second, Space or the south
+// button presses it.
+TEST_F(LauncherPopups, NavigationReachesThePopupButtons)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+    auto press = [&](ImGuiKey key) {
+        io.AddKeyEvent(key, true);
+        frame();
+        io.AddKeyEvent(key, false);
+        frame();
+    };
+    struct Case {
+        const char* popup;
+        ImGuiKey move, activate;
+    };
+    const Case cases[] = {
+        {"##filesPopup", ImGuiKey_RightArrow, ImGuiKey_Space},
+        {"##filesPopup", ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadFaceDown},
+        {"##aboutPopup", ImGuiKey_RightArrow, ImGuiKey_Space},
+        {"##aboutPopup", ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadFaceDown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.popup);
+        state.missingFiles = {"M1.PAK"};
+        state.pendingGameKey = "nctv1";
+        frame(c.popup);
+        frame();
+        press(c.move);
+        press(c.move);   // past the last button nothing moves
+        press(c.activate);
+        frame();
+        EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+        // The second button is the cancel: nothing was started.
+        EXPECT_TRUE(state.playError.empty()) << state.playError;
+        EXPECT_FALSE(logHas("playing anyway")) << log();
+    }
+}
+
 }  // namespace
