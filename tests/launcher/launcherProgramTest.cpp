@@ -395,3 +395,88 @@ TEST_F(LauncherProgram, EscapeClosesTheAdvancedOptions)
         ++saves;
     EXPECT_EQ(saves, 2) << r.log;
 }
+
+// --- The game-file check's popup and the options-not-saved popup ---
+
+class LauncherPlayPopups : public LauncherProgram {
+protected:
+    fx::DataFolder game;
+    std::vector<std::string> env;
+    // Known editions of the first game: rows as LAUNCHER_TEST_KNOWN_FILES takes them.
+    void SetUp() override
+    {
+        LauncherProgram::SetUp();
+        fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
+        game.write("LISTBOD2.PAK", "x\n");
+        env = kHeadless;
+        env.push_back("FAKE_ENGINE_OUT=" + (root.path() / "engine.txt").string());
+        env.push_back("FAKE_ENGINE_SLEEP=1");
+        env.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
+    }
+    void knownEditions(const std::string& rows) { std::ofstream(root.path() / "known.txt") << rows; }
+    // Picks the game's folder, waits for the check's verdict and asks to play.
+    std::string pickAndPlay(const std::string& verdict)
+    {
+        return "frames 2\npick " + game.str() + "\nwaitlog " + verdict + "\nframes 1\nset play 1\nframes 4\n";
+    }
+};
+
+const char* const kSevenMissing = "0 LISTBOD2.PAK\n0 M1.PAK\n0 M2.PAK\n0 M3.PAK\n0 M4.PAK\n0 M5.PAK\n0 M6.PAK\n0 M7.PAK\n";
+
+TEST_F(LauncherPlayPopups, MissingFilesAreLoggedAndHoldThePlay)
+{
+    knownEditions(kSevenMissing);
+    const LauncherRun r = run(env, -1, pickAndPlay("Game files: 7 needed") + "click 378 366\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files: 7 needed files are missing:\n  M1.PAK\n  M2.PAK\n  M3.PAK\n  M4.PAK\n"
+                         "  M5.PAK\n  M6.PAK\n  M7.PAK\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherPlayPopups, AcceptedUnknownFilesPlayAtOnceNextTime)
+{
+    knownEditions("0 LISTBOD2.PAK 5 11111111\n");   // the copy's file differs
+    // Tick "Do not warn again", then "Play anyway".
+    LauncherRun r = run(env, -1, pickAndPlay("are in no edition") + "click 289 346\nframes 3\nclick 378 391\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files: 1 are in no edition we know (another edition, changed or damaged):\n"
+                         "  LISTBOD2.PAK 2 0x46EA081F\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nGame files in no known edition: the player chose not to be warned again\n"
+                         "Game files in no known edition: playing anyway\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+    // zlib.crc32(b"LISTBOD2.PAK 2 0x46EA081F\n")
+    const std::string cache = fx::readText(appFolder / "UserData/NCTV1/fileCheck.cfg");
+    EXPECT_NE(cache.find("\naccepted = B5AEF769\n"), std::string::npos) << cache;
+
+    r = run(env, -1, "frames 2\nset play 1\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files: 1 are in no edition we know (another edition, changed or damaged); the player "
+                         "chose not to be warned again:\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("playing anyway"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherPlayPopups, OptionsNotSavedPlaysWithTheOldOnes)
+{
+    knownEditions("0 LISTBOD2.PAK\n");
+    fs::create_directories(appFolder / "UserData/nctv_remaster.cfg");   // a folder where the file goes
+    const LauncherRun r = run(env, -1, pickAndPlay("Game files: a known") + "click 378 377\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nERROR: could not write " + (appFolder / "UserData/nctv_remaster.cfg").string()),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nOptions not saved: playing anyway with the old ones\nStarting Kesto --game nctv1"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+}
