@@ -480,3 +480,54 @@ TEST_F(LauncherPlayPopups, OptionsNotSavedPlaysWithTheOldOnes)
         << r.log;
     EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
 }
+
+// Every popup closes from the keyboard, a virtual gamepad and the mouse. A
+// popup that is still open keeps the right shoulder button from switching
+// games, so "Game 2:" in the log shows it closed.
+TEST_F(LauncherPlayPopups, EveryPopupClosesFromKeysGamepadAndMouse)
+{
+    const std::string dpadRight = "pad dpright down\nframes 3\npad dpright up\nframes 3\n";
+    const std::string south = "pad a down\nframes 3\npad a up\nframes 3\n";
+    const std::string east = "pad b down\nframes 3\npad b up\nframes 3\n";
+    const std::string rightThenSpace = "key Right\nframes 3\nkey Space\nframes 3\n";
+    struct Popup {
+        const char* name;
+        const char* known;   // known editions; empty: no game folder
+        bool optionsUnwritable;
+        std::string open, key, pad, mouse;
+    };
+    const Popup popups[] = {
+        {"about", "", false, "frames 2\nset openAbout 1\nframes 3\n", rightThenSpace, east, "click 600 432\nframes 3\n"},
+        // Its Close lies below the fold: no click.
+        {"advanced", "", false, "frames 2\nset openAdvanced 1\nframes 3\n", "key Escape\nframes 3\n", east, ""},
+        {"files", kSevenMissing, false, pickAndPlay("Game files: 7 needed"), rightThenSpace, dpadRight + south,
+         "click 599 366\nframes 3\n"},
+        {"options not saved", "0 LISTBOD2.PAK\n", true, pickAndPlay("Game files: a known"), rightThenSpace,
+         dpadRight + south, "click 599 377\nframes 3\n"},
+    };
+    const std::string shoulder = "pad rightshoulder down\nframes 3\npad rightshoulder up\nframes 3\nquit\n";
+    for (const Popup& p : popups) {
+        knownEditions(p.known);
+        fs::remove_all(appFolder / "UserData");
+        fs::remove(appFolder / "launcher.cfg");
+        if (p.optionsUnwritable) fs::create_directories(appFolder / "UserData/nctv_remaster.cfg");
+        struct Way {
+            const char* name;
+            const std::string& script;
+            bool closes;
+        };
+        const std::string none;
+        const Way ways[] = {{"nothing", none, false}, {"keys", p.key, true}, {"gamepad", p.pad, true},
+                            {"mouse", p.mouse, true}};
+        for (const Way& way : ways) {
+            if (way.closes && way.script.empty()) continue;
+            SCOPED_TRACE(std::string(p.name) + " by " + way.name);
+            // The shoulder press plugs the pad in first where the way has none.
+            const LauncherRun r = run(env, -1, p.open + "pad back up\nframes 3\n" + way.script + shoulder);
+            EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+            EXPECT_EQ(r.log.find("\nGame 2: ") != std::string::npos, way.closes) << r.log;
+            EXPECT_EQ(r.log.find("playing anyway"), std::string::npos) << r.log;
+            EXPECT_EQ(r.log.find("Kesto started"), std::string::npos) << r.log;
+        }
+    }
+}
