@@ -481,9 +481,11 @@ TEST_F(LauncherPlayPopups, OptionsNotSavedPlaysWithTheOldOnes)
     EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
 }
 
-// Every popup closes from the keyboard, a virtual gamepad and the mouse. A
-// popup that is still open keeps the right shoulder button from switching
-// games, so "Game 2:" in the log shows it closed.
+// Every popup and option window closes from the keyboard, a virtual gamepad
+// and the mouse. A popup that is still open keeps the right shoulder button
+// from switching games, so "Game 2:" in the log shows it closed. The east
+// button closes the popups the launcher's back request covers; the d-pad and
+// the south button reach the other popups' buttons.
 TEST_F(LauncherPlayPopups, EveryPopupClosesFromKeysGamepadAndMouse)
 {
     const std::string dpadRight = "pad dpright down\nframes 3\npad dpright up\nframes 3\n";
@@ -500,6 +502,14 @@ TEST_F(LauncherPlayPopups, EveryPopupClosesFromKeysGamepadAndMouse)
         {"about", "", false, "frames 2\nset openAbout 1\nframes 3\n", rightThenSpace, east, "click 600 432\nframes 3\n"},
         // Its Close lies below the fold: no click.
         {"advanced", "", false, "frames 2\nset openAdvanced 1\nframes 3\n", "key Escape\nframes 3\n", east, ""},
+        {"update", "", false, "frames 2\nset openUpdate 1\nframes 6\n", "key Down\nframes 3\nkey Space\nframes 3\n",
+         east, "click 488 337\nframes 3\n"},
+        // Opened from the page, these windows take no gamepad back request,
+        // and the d-pad does not reach their Close yet.
+        {"controls", "", false, "frames 2\nset openControls 1\nframes 3\n", "key Escape\nframes 3\n", "",
+         "click 488 557\nframes 3\n"},
+        {"audio", "", false, "frames 2\nset openAudio 1\nframes 3\n", "key Escape\nframes 3\n", "",
+         "click 489 404\nframes 3\n"},
         {"files", kSevenMissing, false, pickAndPlay("Game files: 7 needed"), rightThenSpace, dpadRight + south,
          "click 599 366\nframes 3\n"},
         {"options not saved", "0 LISTBOD2.PAK\n", true, pickAndPlay("Game files: a known"), rightThenSpace,
