@@ -169,7 +169,7 @@ void LauncherDrawContext::drawPlayButton(ImVec2 pos, ImVec2 size)
     const bool enabled = folderValid;
     ImGui::SetCursorScreenPos(pos);
     ImGui::BeginDisabled(!enabled);
-    const bool pressed = ImGui::InvisibleButton("##play", size);
+    const bool pressed = ImGui::InvisibleButton("##play", size, ImGuiButtonFlags_EnableNav);
     ImGui::EndDisabled();
     const bool hovered = enabled && (ImGui::IsItemHovered() || ImGui::IsItemFocused());
     if (pressed && enabled) actions.play = true;
@@ -207,7 +207,7 @@ bool LauncherDrawContext::drawDropdownButton(const char* id, const char* mainTex
 {
     ImGui::SetCursorScreenPos(pos);
     ImGui::BeginDisabled(!enabled);
-    const bool pressed = ImGui::InvisibleButton(id, size);
+    const bool pressed = ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav);
     ImGui::EndDisabled();
     const bool hovered = enabled && (ImGui::IsItemHovered() || ImGui::IsItemFocused());
     const ImVec2 max(pos.x + size.x, pos.y + size.y);
@@ -247,7 +247,7 @@ float LauncherDrawContext::drawSettingsSection(float x, float y, float width, bo
     const ImVec2 bsize(lw + s(12), touchHeight(22));
     ImGui::SetCursorScreenPos(bmin);
     ImGui::BeginDisabled(!enabled);
-    const bool pressed = ImGui::InvisibleButton("##defaults", bsize);
+    const bool pressed = ImGui::InvisibleButton("##defaults", bsize, ImGuiButtonFlags_EnableNav);
     ImGui::EndDisabled();
     if (pressed && enabled) actions.restoreDefaults = true;
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
@@ -280,7 +280,7 @@ bool LauncherDrawContext::drawSettingCard(int32_t kind, const char* title, const
     ImGui::PushID(kind);
     ImGui::SetCursorScreenPos(pos);
     ImGui::BeginDisabled(!enabled);
-    const bool pressed = ImGui::InvisibleButton("##card", size);
+    const bool pressed = ImGui::InvisibleButton("##card", size, ImGuiButtonFlags_EnableNav);
     ImGui::EndDisabled();
     ImGui::PopID();
     const bool hovered = enabled && (ImGui::IsItemHovered() || ImGui::IsItemFocused());
@@ -328,7 +328,7 @@ float LauncherDrawContext::drawChoiceButton(const char* id, const char* text, Im
 {
     const float width = s(28) + textWidth(fonts.regular15, s(14), text);
     ImGui::SetCursorScreenPos(pos);
-    if (ImGui::InvisibleButton(id, ImVec2(width, height))) flag = true;
+    if (ImGui::InvisibleButton(id, ImVec2(width, height), ImGuiButtonFlags_EnableNav)) flag = true;
     const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemFocused();
     const ImVec2 max(pos.x + width, pos.y + height);
     drawList->AddRectFilled(pos, max, IM_COL32(255, 255, 255, hovered ? 30 : 18), s(8));
@@ -367,7 +367,7 @@ float LauncherDrawContext::drawDataFolderSection(float x, float y, float width, 
         }
         const ImVec2 pos(x, y1 + s(4));
         ImGui::SetCursorScreenPos(pos);
-        if (ImGui::InvisibleButton("##browse", ImVec2(width, bh))) actions.browseFolder = true;
+        if (ImGui::InvisibleButton("##browse", ImVec2(width, bh), ImGuiButtonFlags_EnableNav)) actions.browseFolder = true;
         const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemFocused();
         const ImVec2 max(pos.x + width, pos.y + bh);
         drawList->AddRectFilled(pos, max, IM_COL32(255, 255, 255, hovered ? 30 : 18), s(8));

@@ -59,7 +59,7 @@ bool drawFrameButton(const char* id, const char* text, ImVec2 pos, ImVec2 size, 
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImGui::SetCursorScreenPos(pos);
     ImGui::BeginDisabled(!enabled);
-    const bool pressed = ImGui::InvisibleButton(id, size);
+    const bool pressed = ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav);
     ImGui::EndDisabled();
     const bool hovered = enabled && (ImGui::IsItemHovered() || ImGui::IsItemFocused());
     const ImVec2 max(pos.x + size.x, pos.y + size.y);
@@ -250,7 +250,7 @@ void LauncherDrawContext::drawNarrowPage(ImVec2 origin, ImVec2 avail)
         const ImVec2 max(min.x + tb, min.y + th);
         ImGui::PushID(i);
         ImGui::SetCursorScreenPos(min);
-        const bool pressed = ImGui::InvisibleButton("##game", ImVec2(tb, th));
+        const bool pressed = ImGui::InvisibleButton("##game", ImVec2(tb, th), ImGuiButtonFlags_EnableNav);
         const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemFocused();
         if (pressed && i != view.selectedGame) actions.selectGame = i;
         ImGui::PopID();
@@ -318,7 +318,7 @@ void LauncherDrawContext::drawGameEntry(int32_t game, ImVec2 pos, float width, f
     const bool selected = game == view.selectedGame;
     ImGui::PushID(game);
     ImGui::SetCursorScreenPos(pos);
-    const bool pressed = ImGui::InvisibleButton("##game", ImVec2(width, s(64)));
+    const bool pressed = ImGui::InvisibleButton("##game", ImVec2(width, s(64)), ImGuiButtonFlags_EnableNav);
     const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemFocused();
     if (pressed && !selected) actions.selectGame = game;
     ImGui::PopID();
@@ -391,7 +391,7 @@ float LauncherDrawContext::drawUpdateButton(ImVec2 pos, float width)
     if (!view.updateAvailable) return pos.y;
     const float bh = touchHeight(30);
     ImGui::SetCursorScreenPos(pos);
-    if (ImGui::InvisibleButton("##update", ImVec2(width, bh))) actions.openUpdate = true;
+    if (ImGui::InvisibleButton("##update", ImVec2(width, bh), ImGuiButtonFlags_EnableNav)) actions.openUpdate = true;
     const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemFocused();
     const ImVec2 max(pos.x + width, pos.y + bh);
     drawList->AddRectFilled(pos, max, withAlpha(kGold, hovered ? 255 : 220), s(8));
@@ -408,7 +408,7 @@ float LauncherDrawContext::drawTextButton(const char* id, const char* text, ImVe
     const ImVec2 min(pos.x - s(4), pos.y - s(4));
     const ImVec2 size(tw + s(8), touchHeight(22));
     ImGui::SetCursorScreenPos(min);
-    if (ImGui::InvisibleButton(id, size)) flag = true;
+    if (ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav)) flag = true;
     const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemFocused();
     drawFocusFrame(min, ImVec2(min.x + size.x, min.y + size.y), s(4));
     drawList->AddText(fonts.regular13, s(13), pos, hovered ? kTextColour : kDimText, text);

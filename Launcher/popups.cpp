@@ -79,7 +79,7 @@ bool drawSecondaryButton(const char* id, const char* text, ImVec2 pos, ImVec2 si
 {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImGui::SetCursorScreenPos(pos);
-    const bool pressed = ImGui::InvisibleButton(id, size);
+    const bool pressed = ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav);
     const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemFocused();
     const ImVec2 max(pos.x + size.x, pos.y + size.y);
     dl->AddRectFilled(pos, max, launcherTheme[hovered ? 15 : 14], 10.0f);

@@ -572,7 +572,7 @@ bool popupButton(const char* id, const char* label, bool framed, float width, fl
                  const LauncherFonts& fonts)
 {
     const ImVec2 min = ImGui::GetCursorScreenPos();
-    const bool pressed = ImGui::InvisibleButton(id, ImVec2(width, height));
+    const bool pressed = ImGui::InvisibleButton(id, ImVec2(width, height), ImGuiButtonFlags_EnableNav);
     const bool hovered = ImGui::IsItemHovered();
     const ImVec2 max(min.x + width, min.y + height);
     ImDrawList* draw = ImGui::GetWindowDrawList();

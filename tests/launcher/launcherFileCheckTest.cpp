@@ -1,5 +1,8 @@
 #include "launcherFileCheck.h"
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +26,32 @@ struct Tables {
         for (const auto& rows : groups) list.push_back({rows.data(), int32_t(rows.size())});
         setKnownFileTablesForTests(list);
     }
+};
+
+// Takes the calling thread's power to read past file modes (root has it) out
+// of its effective set, so a file of mode 000 is unreadable even to root.
+// Threads started meanwhile inherit the reduced set; the permitted set stays,
+// so the destructor raises it again.
+class NoPermissionBypass {
+public:
+    NoPermissionBypass()
+    {
+        if (syscall(SYS_capget, &header, saved) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        changed = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~NoPermissionBypass()
+    {
+        if (changed) syscall(SYS_capset, &header, saved);
+    }
+    NoPermissionBypass(const NoPermissionBypass&) = delete;
+    NoPermissionBypass& operator=(const NoPermissionBypass&) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool changed = false;
 };
 
 class LauncherFileCheck : public LauncherFolderTest {
@@ -229,11 +258,15 @@ TEST_F(LauncherFileCheck, AnImageThatNoLongerOpensMissesItsFiles)
 
 TEST_F(LauncherFileCheck, UnreadableFileIsMissing)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    fs::permissions(data.write("LOCKED.PAK", "x"), fs::perms::none);
+    const fs::path locked = data.write("LOCKED.PAK", "x");
+    fs::permissions(locked, fs::perms::none);
     fs::permissions(data.write("ASTRAY.PAK", "x"), fs::perms::none);
     tables.groups[0].push_back({"LOCKED.PAK", 0, 0, false});   // any content of the name would do
     tables.install();
+    NoPermissionBypass noBypass;
+    const int fd = open(locked.c_str(), O_RDONLY);
+    if (fd >= 0) close(fd);
+    ASSERT_LT(fd, 0) << "the file stayed readable";
     check();
     // The needed file through the tables, the other after them; each once.
     EXPECT_EQ(state.missingFiles, (std::vector<std::string>{"LOCKED.PAK", "ASTRAY.PAK"}));

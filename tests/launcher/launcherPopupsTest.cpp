@@ -123,4 +123,63 @@ TEST_F(LauncherPopups, MissingFilesPlayAnywayOrCancel)
     EXPECT_EQ(state.playError, "Kesto was not found next to the launcher");
 }
 
+// The texts a popup shows, as ImGui's log takes them from its widgets.
+TEST_F(LauncherPopups, SevenMissingFilesShowSixAndAnEllipsis)
+{
+    state.missingFiles = {"M1.PAK", "M2.PAK", "M3.PAK", "M4.PAK", "M5.PAK", "M6.PAK", "M7.PAK"};
+    state.pendingGameKey = "nctv1";
+    frame("##filesPopup");
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ImGui::LogToBuffer();
+    drawFilesPopup(state, metrics, fonts);
+    const std::string shown = ImGui::GetCurrentContext()->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::EndFrame();
+    EXPECT_NE(shown.find("M1.PAK, M2.PAK, M3.PAK, M4.PAK, M5.PAK, M6.PAK, ..."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("M7.PAK"), std::string::npos) << shown;
+    EXPECT_TRUE(ImGui::IsPopupOpen("##filesPopup", ImGuiPopupFlags_AnyPopupId));
+}
+
+// Keyboard and gamepad navigation reach the popups' buttons: the arrow or
+// d-pad moves from the first button to the second, Space or the south
+// button presses it.
+TEST_F(LauncherPopups, NavigationReachesThePopupButtons)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+    auto press = [&](ImGuiKey key) {
+        io.AddKeyEvent(key, true);
+        frame();
+        io.AddKeyEvent(key, false);
+        frame();
+    };
+    struct Case {
+        const char* popup;
+        ImGuiKey move, activate;
+    };
+    const Case cases[] = {
+        {"##filesPopup", ImGuiKey_RightArrow, ImGuiKey_Space},
+        {"##filesPopup", ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadFaceDown},
+        {"##aboutPopup", ImGuiKey_RightArrow, ImGuiKey_Space},
+        {"##aboutPopup", ImGuiKey_GamepadDpadRight, ImGuiKey_GamepadFaceDown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.popup);
+        state.missingFiles = {"M1.PAK"};
+        state.pendingGameKey = "nctv1";
+        frame(c.popup);
+        frame();
+        press(c.move);
+        press(c.move);   // past the last button nothing moves
+        press(c.activate);
+        frame();
+        EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+        // The second button is the cancel: nothing was started.
+        EXPECT_TRUE(state.playError.empty()) << state.playError;
+        EXPECT_FALSE(logHas("playing anyway")) << log();
+    }
+}
+
 }  // namespace

@@ -395,3 +395,149 @@ TEST_F(LauncherProgram, EscapeClosesTheAdvancedOptions)
         ++saves;
     EXPECT_EQ(saves, 2) << r.log;
 }
+
+// --- The game-file check's popup and the options-not-saved popup ---
+
+class LauncherPlayPopups : public LauncherProgram {
+protected:
+    fx::DataFolder game;
+    std::vector<std::string> env;
+    // Known editions of the first game: rows as LAUNCHER_TEST_KNOWN_FILES takes them.
+    void SetUp() override
+    {
+        LauncherProgram::SetUp();
+        fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
+        game.write("LISTBOD2.PAK", "x\n");
+        env = kHeadless;
+        env.push_back("FAKE_ENGINE_OUT=" + (root.path() / "engine.txt").string());
+        env.push_back("FAKE_ENGINE_SLEEP=1");
+        env.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
+    }
+    void knownEditions(const std::string& rows) { std::ofstream(root.path() / "known.txt") << rows; }
+    // Picks the game's folder, waits for the check's verdict and asks to play.
+    std::string pickAndPlay(const std::string& verdict)
+    {
+        return "frames 2\npick " + game.str() + "\nwaitlog " + verdict + "\nframes 1\nset play 1\nframes 4\n";
+    }
+};
+
+const char* const kSevenMissing = "0 LISTBOD2.PAK\n0 M1.PAK\n0 M2.PAK\n0 M3.PAK\n0 M4.PAK\n0 M5.PAK\n0 M6.PAK\n0 M7.PAK\n";
+
+TEST_F(LauncherPlayPopups, MissingFilesAreLoggedAndHoldThePlay)
+{
+    knownEditions(kSevenMissing);
+    const LauncherRun r = run(env, -1, pickAndPlay("Game files: 7 needed") + "click 378 366\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files: 7 needed files are missing:\n  M1.PAK\n  M2.PAK\n  M3.PAK\n  M4.PAK\n"
+                         "  M5.PAK\n  M6.PAK\n  M7.PAK\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherPlayPopups, AcceptedUnknownFilesPlayAtOnceNextTime)
+{
+    knownEditions("0 LISTBOD2.PAK 5 11111111\n");   // the copy's file differs
+    // Tick "Do not warn again", then "Play anyway".
+    LauncherRun r = run(env, -1, pickAndPlay("are in no edition") + "click 289 346\nframes 3\nclick 378 391\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files: 1 are in no edition we know (another edition, changed or damaged):\n"
+                         "  LISTBOD2.PAK 2 0x46EA081F\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nGame files in no known edition: the player chose not to be warned again\n"
+                         "Game files in no known edition: playing anyway\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+    // zlib.crc32(b"LISTBOD2.PAK 2 0x46EA081F\n")
+    const std::string cache = fx::readText(appFolder / "UserData/NCTV1/fileCheck.cfg");
+    EXPECT_NE(cache.find("\naccepted = B5AEF769\n"), std::string::npos) << cache;
+
+    r = run(env, -1, "frames 2\nset play 1\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files: 1 are in no edition we know (another edition, changed or damaged); the player "
+                         "chose not to be warned again:\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("playing anyway"), std::string::npos) << r.log;
+}
+
+TEST_F(LauncherPlayPopups, OptionsNotSavedPlaysWithTheOldOnes)
+{
+    knownEditions("0 LISTBOD2.PAK\n");
+    fs::create_directories(appFolder / "UserData/nctv_remaster.cfg");   // a folder where the file goes
+    const LauncherRun r = run(env, -1, pickAndPlay("Game files: a known") + "click 378 377\nframes 30\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nERROR: could not write " + (appFolder / "UserData/nctv_remaster.cfg").string()),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nOptions not saved: playing anyway with the old ones\nStarting Kesto --game nctv1"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+}
+
+// Every popup and option window closes from the keyboard, a virtual gamepad
+// and the mouse. A popup that is still open keeps the right shoulder button
+// from switching games, so "Game 2:" in the log shows it closed. The east
+// button closes the popups the launcher's back request covers; the d-pad and
+// the south button reach the other popups' buttons.
+TEST_F(LauncherPlayPopups, EveryPopupClosesFromKeysGamepadAndMouse)
+{
+    const std::string dpadRight = "pad dpright down\nframes 3\npad dpright up\nframes 3\n";
+    const std::string south = "pad a down\nframes 3\npad a up\nframes 3\n";
+    const std::string east = "pad b down\nframes 3\npad b up\nframes 3\n";
+    const std::string rightThenSpace = "key Right\nframes 3\nkey Space\nframes 3\n";
+    struct Popup {
+        const char* name;
+        const char* known;   // known editions; empty: no game folder
+        bool optionsUnwritable;
+        std::string open, key, pad, mouse;
+    };
+    const Popup popups[] = {
+        {"about", "", false, "frames 2\nset openAbout 1\nframes 3\n", rightThenSpace, east, "click 600 432\nframes 3\n"},
+        // Its Close lies below the fold: no click.
+        {"advanced", "", false, "frames 2\nset openAdvanced 1\nframes 3\n", "key Escape\nframes 3\n", east, ""},
+        {"update", "", false, "frames 2\nset openUpdate 1\nframes 6\n", "key Down\nframes 3\nkey Space\nframes 3\n",
+         east, "click 488 337\nframes 3\n"},
+        // Opened from the page, these windows take no gamepad back request,
+        // and the d-pad does not reach their Close yet.
+        {"controls", "", false, "frames 2\nset openControls 1\nframes 3\n", "key Escape\nframes 3\n", "",
+         "click 488 557\nframes 3\n"},
+        {"audio", "", false, "frames 2\nset openAudio 1\nframes 3\n", "key Escape\nframes 3\n", "",
+         "click 489 404\nframes 3\n"},
+        {"files", kSevenMissing, false, pickAndPlay("Game files: 7 needed"), rightThenSpace, dpadRight + south,
+         "click 599 366\nframes 3\n"},
+        {"options not saved", "0 LISTBOD2.PAK\n", true, pickAndPlay("Game files: a known"), rightThenSpace,
+         dpadRight + south, "click 599 377\nframes 3\n"},
+    };
+    const std::string shoulder = "pad rightshoulder down\nframes 3\npad rightshoulder up\nframes 3\nquit\n";
+    for (const Popup& p : popups) {
+        knownEditions(p.known);
+        fs::remove_all(appFolder / "UserData");
+        fs::remove(appFolder / "launcher.cfg");
+        if (p.optionsUnwritable) fs::create_directories(appFolder / "UserData/nctv_remaster.cfg");
+        struct Way {
+            const char* name;
+            const std::string& script;
+            bool closes;
+        };
+        const std::string none;
+        const Way ways[] = {{"nothing", none, false}, {"keys", p.key, true}, {"gamepad", p.pad, true},
+                            {"mouse", p.mouse, true}};
+        for (const Way& way : ways) {
+            if (way.closes && way.script.empty()) continue;
+            SCOPED_TRACE(std::string(p.name) + " by " + way.name);
+            // The shoulder press plugs the pad in first where the way has none.
+            const LauncherRun r = run(env, -1, p.open + "pad back up\nframes 3\n" + way.script + shoulder);
+            EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+            EXPECT_EQ(r.log.find("\nGame 2: ") != std::string::npos, way.closes) << r.log;
+            EXPECT_EQ(r.log.find("playing anyway"), std::string::npos) << r.log;
+            EXPECT_EQ(r.log.find("Kesto started"), std::string::npos) << r.log;
+        }
+    }
+}
