@@ -11,35 +11,8 @@ namespace {
 
 bool haveSox() { return std::system("sox --version > /dev/null 2>&1") == 0; }
 
-struct Pcm {
-    uint32_t rate = 0, bits = 0, channels = 0;
-    fx::Bytes data;
-};
 
-// Walks the RIFF chunks (sox may write more than the canonical header).
-Pcm parseWav(const fx::Bytes& wav)
-{
-    Pcm p;
-    auto u16 = [&](size_t at) { return (uint32_t)(wav[at] | (wav[at + 1] << 8)); };
-    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    size_t pos = 12;
-    while (wav.size() >= 8 && pos <= wav.size() - 8) {
-        uint32_t len = u32(pos + 4);
-        if (len > wav.size() - pos - 8)
-            len = (uint32_t)(wav.size() - pos - 8);
-        if (memcmp(&wav[pos], "fmt ", 4) == 0) {
-            p.channels = u16(pos + 10);
-            p.rate = u32(pos + 12);
-            p.bits = u16(pos + 22);
-        } else if (memcmp(&wav[pos], "data", 4) == 0) {
-            p.data.assign(wav.begin() + pos + 8, wav.begin() + pos + 8 + len);
-        }
-        pos += 8 + len + (len & 1);
-    }
-    return p;
-}
-
-Pcm ours(const fx::Bytes& voc)
+fx::WavPcm ours(const fx::Bytes& voc)
 {
     uint8_t* out = nullptr;
     size_t size = 0;
@@ -47,7 +20,7 @@ Pcm ours(const fx::Bytes& voc)
         return {};
     fx::Bytes wav(out, out + size);
     delete[] out;
-    return parseWav(wav);
+    return fx::parseWav(wav);
 }
 
 TEST(vocCrosscheckTest, EightBitFilesMatchSoxSampleForSample)
@@ -62,8 +35,8 @@ TEST(vocCrosscheckTest, EightBitFilesMatchSoxSampleForSample)
                            " synth 0.3 sine 300 sine 1234 > /dev/null 2>&1";
         ASSERT_EQ(std::system(make.c_str()), 0);
         ASSERT_EQ(std::system(("sox " + voc + " -t wav -e unsigned -b 8 " + ref + " > /dev/null 2>&1").c_str()), 0);
-        Pcm mine = ours(fx::readFile(voc));
-        Pcm theirs = parseWav(fx::readFile(ref));
+        fx::WavPcm mine = ours(fx::readFile(voc));
+        fx::WavPcm theirs = fx::parseWav(fx::readFile(ref));
         ASSERT_FALSE(theirs.data.empty());
         EXPECT_EQ(mine.rate, theirs.rate);
         EXPECT_EQ(mine.bits, 8u);

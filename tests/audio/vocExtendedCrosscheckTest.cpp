@@ -12,37 +12,10 @@ namespace {
 
 bool haveSox() { return std::system("sox --version > /dev/null 2>&1") == 0; }
 
-struct Pcm {
-    uint32_t rate = 0, bits = 0, channels = 0;
-    fx::Bytes data;
-};
-
-Pcm parseWav(const fx::Bytes& wav)
-{
-    Pcm p;
-    auto u16 = [&](size_t at) { return (uint32_t)(wav[at] | (wav[at + 1] << 8)); };
-    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    size_t pos = 12;
-    while (wav.size() >= 8 && pos <= wav.size() - 8) {
-        uint32_t len = u32(pos + 4);
-        if (len > wav.size() - pos - 8)
-            len = (uint32_t)(wav.size() - pos - 8);
-        if (memcmp(&wav[pos], "fmt ", 4) == 0) {
-            p.channels = u16(pos + 10);
-            p.rate = u32(pos + 12);
-            p.bits = u16(pos + 22);
-        } else if (memcmp(&wav[pos], "data", 4) == 0) {
-            p.data.assign(wav.begin() + pos + 8, wav.begin() + pos + 8 + len);
-        }
-        pos += 8 + len + (len & 1);
-    }
-    return p;
-}
 
 TEST(vocExtendedCrosscheckTest, StereoFilesMatchSox)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    FX_NEED_TOOL(haveSox(), "sox");
     fx::DataFolder dir;
     struct Case {
         const char* rate;
@@ -62,9 +35,9 @@ TEST(vocExtendedCrosscheckTest, StereoFilesMatchSox)
         uint8_t* out = nullptr;
         size_t size = 0;
         ASSERT_TRUE(convertVocToWav(bytes.data(), bytes.size(), &out, &size));
-        const Pcm mine = parseWav(fx::Bytes(out, out + size));
+        const fx::WavPcm mine = fx::parseWav(fx::Bytes(out, out + size));
         delete[] out;
-        const Pcm theirs = parseWav(fx::readFile(ref));
+        const fx::WavPcm theirs = fx::parseWav(fx::readFile(ref));
         EXPECT_EQ(theirs.rate, c.stored);
         EXPECT_EQ(theirs.channels, 2u);
         EXPECT_EQ(mine.rate, c.stored);

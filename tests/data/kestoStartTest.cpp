@@ -2,15 +2,11 @@
 // as a plain folder and as a CD image, up to the game's start sequence.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
 #include "games.h"
+#include "kestoRun.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -33,56 +29,25 @@ struct KestoRun {
 KestoRun runKesto(const fx::DataFolder& program, const fs::path& dataFolder, std::vector<std::string> args,
                   const fs::path& logFolder)
 {
-    const fs::path exe = program.path() / "Kesto";
-    std::error_code ec;
-    if (!fs::exists(exe))
-        fs::copy_file(VREX_KESTO, exe, ec);
-    args.insert(args.begin(), exe.string());
-    args.push_back("--data");
-    args.push_back(dataFolder.string());
-    const std::string outFile = (program.path() / "kesto.out").string();
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dataFolder.c_str()) != 0)
-            _exit(126);
-        const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    fx::KestoOptions options;
+    options.kesto = VREX_KESTO;
+    options.programFolder = program.path();
+    options.dataFolder = dataFolder;
+    options.args = std::move(args);
+    options.logFile = logFolder / "kesto.log";
+    options.stopAtLine = kStartSequenceLine;
+    options.graceMs = 300;   // a crash right after the start line still shows
+    const fx::KestoResult result = fx::runKesto(options);
     KestoRun run;
-    int status = 0;
-    int graceLeft = 30;   // polls after the start line: a crash right after it still shows
-    for (int waited = 0; waited < 3000; ++waited) {   // 30 s
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            // Ended by itself, before or after its start sequence: its own
-            // exit code; a signal (a crash) reads as 128 + its number.
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (fx::readText(logFolder / "kesto.log").find(kStartSequenceLine) != std::string::npos && --graceLeft < 0) {
-            run.exitCode = 0;
-            run.stopped = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        usleep(10000);
+    run.log = result.log;
+    if (result.stopped && result.exitCode == -1 && result.signal == 0) {
+        run.exitCode = 0;   // stopped from here once the start sequence ran
+        run.stopped = true;
+    } else if (result.signal != 0) {
+        run.exitCode = 128 + result.signal;   // a crash
+    } else {
+        run.exitCode = result.exitCode;       // ended by itself, or -1 at the time limit
     }
-    if (run.exitCode == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    run.log = fx::readText(logFolder / "kesto.log");
     return run;
 }
 
