@@ -16,6 +16,7 @@
 #include "world/actors.h"
 #include "world/gameTime.h"
 #include "world/mainLoop.h"
+#include "world/screens.h"
 #include "world/world.h"
 
 namespace {
@@ -89,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CVars.assign(16, 0);
     key = JoyD = Click = 0;
     gameOver = 0;
+    // The screens a script opens (found object, books, menus) wait for a
+    // player; their own targets fuzz them. Here they only log their call.
+    screensLogOnly = true;
     currentActor = &actorTable[0];
     currentActorIndex = 0;
 
