@@ -2,9 +2,9 @@
 #include "world/screenKit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <utility>
 
 #include "data/detect.h"
@@ -26,9 +26,16 @@ uint16_t u16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 void logBadSprite(const char* set, int32_t n, size_t size)
 {
-    static std::set<std::pair<const char*, int32_t>> s_logged;
-    if (!s_logged.insert({set, n}).second)
+    // The last few sets and sprites logged, so a screen drawing a bad sprite
+    // every frame logs it once; fixed room: no allocation, no growth.
+    static std::array<std::pair<const char*, int32_t>, 32> s_logged;
+    static size_t s_next = 0;
+    const std::pair<const char*, int32_t> key{set, n};
+    if (std::find(s_logged.begin(), s_logged.begin() + std::min(s_next, s_logged.size()), key) !=
+        s_logged.begin() + std::min(s_next, s_logged.size()))
         return;
+    s_logged[s_next % s_logged.size()] = key;
+    ++s_next;
     if (!set)
         printf("[MENU] Sprite %d: no sprite set loaded, not drawn\n", n);
     else
