@@ -98,6 +98,16 @@ int32_t s_nextTick = kTickBytes;
 AdlibSource* s_source = nullptr;
 uint32_t s_handle = 0;
 
+// Faults of the loaded piece that the ticks meet on the audio thread, which
+// holds the mixer's lock and musicMutex: the tick only notes the first of each
+// kind, and reportAdlibFaults logs it on the game thread, once a load.
+struct AdlibFaults {
+    int trackChannel = -1;   // first channel whose track ran off the piece
+    int instrument = -1;     // first instrument outside the piece
+    bool trackLogged = false, instrumentLogged = false;
+};
+AdlibFaults s_faults;
+
 void setNone(AdlibOplShadow& s)
 {
     s.note = 0xFFFF;
@@ -251,7 +261,8 @@ void stepTrack(AdlibChannel& c)
         // Safety: a track that runs off the piece ends there, as an end
         // command would (adlibTest.TrackRunningOffThePieceStops).
         if (c.command < 0 || (uint64_t)c.command > s_piece.size || s_piece.size - (uint64_t)c.command < 2) {
-            printf("[MUSIC] AdLib track of channel %d runs past the piece: stopped\n", c.index);
+            if (s_faults.trackChannel < 0)
+                s_faults.trackChannel = c.index;
             c.flags |= kFlagStopped | kFlagRestart;
             return;
         }
@@ -292,8 +303,8 @@ void updateChannel(AdlibChannel& c, AdlibOplShadow& s)
             setInstrument(o1, inst);
             if (o2 != kNone)
                 setInstrument(o2, inst + 6);
-        } else {
-            printf("[MUSIC] AdLib instrument %d lies outside the piece\n", c.instrument);
+        } else if (s_faults.instrument < 0) {
+            s_faults.instrument = c.instrument;
         }
         s.level = kNone;
     }
@@ -382,6 +393,7 @@ uint32_t readU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | 
 int adlibLoadPiece(void* argument)
 {
     const auto* piece = static_cast<const AdlibPiece*>(argument);
+    s_faults = AdlibFaults{};
     if (!piece || !piece->data || piece->size < 62) {
         printf("[MUSIC] AdLib piece of %zu bytes is too short\n", piece ? piece->size : (size_t)0);
         // Safety: nothing of the previous piece stays reachable, its bytes
@@ -473,6 +485,23 @@ int32_t initMusic()
 {
     callMusicDriver(1, nullptr);
     return callMusicDriver(8, nullptr);
+}
+
+void reportAdlibFaults()
+{
+    AdlibFaults found;
+    {
+        std::lock_guard<std::recursive_mutex> lock(musicMutex);
+        found = s_faults;
+        if (s_faults.trackChannel >= 0)
+            s_faults.trackLogged = true;
+        if (s_faults.instrument >= 0)
+            s_faults.instrumentLogged = true;
+    }
+    if (found.trackChannel >= 0 && !found.trackLogged)
+        printf("[MUSIC] AdLib track of channel %d runs past the piece: stopped\n", found.trackChannel);
+    if (found.instrument >= 0 && !found.instrumentLogged)
+        printf("[MUSIC] AdLib instrument %d lies outside the piece\n", found.instrument);
 }
 
 void shutdownAdlib()

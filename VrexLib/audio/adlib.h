@@ -36,6 +36,11 @@ int callMusicDriver(int entry, void* argument);
 // sequencer tick every 1,500 bytes.
 void renderAdlibMusic(int16_t* buffer, int byteCount);
 
+// Game thread, without musicMutex held: logs the first track that ran off
+// the loaded piece and the first instrument outside it, once a load (the
+// audio thread only notes them).
+void reportAdlibFaults();
+
 void startAdlibOutput();
 void stopAdlibOutput();
 // Frees the OPL2 model; later renders give silence.

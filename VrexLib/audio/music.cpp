@@ -163,6 +163,9 @@ bool isMusicFinished() { return pieceEnded(); }
 
 void updateMusicSource()
 {
+    // Every frame step passes here: the game thread logs what the AdLib ticks
+    // met, outside the locks the audio thread holds.
+    reportAdlibFaults();
     const bool adlib = adlibChosen();
     if (adlib == useAdlibMusic)
         return;

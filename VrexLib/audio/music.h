@@ -19,5 +19,6 @@ void stopMusic();
 // at volume, 0x8000 set target volume); the driver's answer.
 int32_t musicControl(int32_t volume, int32_t flags);
 bool isMusicFinished();
-// The live switch between CD audio and AdLib when the option changed.
+// The live switch between CD audio and AdLib when the option changed; also
+// logs the faults the AdLib ticks met in the piece (once a piece).
 void updateMusicSource();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -196,6 +197,7 @@ TEST_F(AdlibDriver, TrackRunningOffThePieceStops)
     start(opts({track}));
     fx::LogCapture log;
     tick();
+    reportAdlibFaults();
     EXPECT_TRUE(log.contains("[MUSIC] AdLib track of channel 0 runs past the piece: stopped\n")) << log.text();
     EXPECT_EQ(query(), -1);
     // A wait whose third byte lies past the end reads it as 0.
@@ -226,7 +228,40 @@ TEST_F(AdlibDriver, ShortPieceAndOutOfRangeInstrumentAreRefused)
     EXPECT_TRUE(log.contains("[MUSIC] AdLib piece of 20 bytes is too short\n"));
     start(opts({fx::join({fx::adInstrument(9), fx::adNote(0x24), fx::adWait(1), fx::adEnd()})}, {kOrgan}));
     tick();
+    reportAdlibFaults();
     EXPECT_TRUE(log.contains("[MUSIC] AdLib instrument 9 lies outside the piece\n")) << log.text();
+}
+
+TEST_F(AdlibDriver, BadPieceIsLoggedOnceByTheGameThread)
+{
+    // The piece has no instruments. Channel 0 changes instrument every tick;
+    // channel 1, the piece's last bytes, runs off it at once.
+    fx::Bytes swaps;
+    for (int i = 0; i < 20; ++i)
+        swaps = fx::join({swaps, fx::adInstrument(uint8_t(40 + i % 2)), fx::adNote(0x24), fx::adWait(1)});
+    const fx::Bytes runaway = fx::join({fx::adNote(0x30), fx::adNote(0x31)});
+    start(opts({fx::join({swaps, fx::adEnd()}), runaway}));
+    fx::LogCapture log;
+    // The audio thread holds the locks while it ticks: it prints nothing.
+    std::thread audio([] {
+        std::vector<int16_t> buffer(750);
+        for (int t = 0; t < 30; ++t)
+            renderAdlibMusic(buffer.data(), 1500);
+    });
+    audio.join();
+    EXPECT_EQ(log.text(), "");
+    reportAdlibFaults();
+    reportAdlibFaults();
+    EXPECT_EQ(log.text(), "[MUSIC] AdLib track of channel 1 runs past the piece: stopped\n"
+                          "[MUSIC] AdLib instrument 40 lies outside the piece\n");
+    // Played again without a new load: already told.
+    MusicControl restart{127, 0x80};
+    callMusicDriver(5, &restart);
+    for (int t = 0; t < 5; ++t)
+        tick();
+    reportAdlibFaults();
+    const std::string text = log.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
 TEST_F(AdlibDriver, SilentWithoutTheChip)
