@@ -161,6 +161,28 @@ void stopMusic()
 
 bool isMusicFinished() { return pieceEnded(); }
 
+void runMusicQueue()
+{
+    if (currentMusic == -1)
+        return;
+    if (currentMusic == -2) {
+        // The queued number is requested even when it is -1: that request is
+        // what stops a CD or file track that still plays.
+        if (ticksSince(musicFadeStart) > 180) {
+            playMusic(nextMusic);
+            nextMusic = -1;
+        }
+        return;
+    }
+    if (isMusicFinished()) {
+        currentMusic = -1;
+        if (nextMusic != -1) {
+            playMusic(nextMusic);
+            nextMusic = -1;
+        }
+    }
+}
+
 void updateMusicSource()
 {
     // Every frame step passes here: the game thread logs what the AdLib ticks

@@ -19,6 +19,10 @@ void stopMusic();
 // at volume, 0x8000 set target volume); the driver's answer.
 int32_t musicControl(int32_t volume, int32_t flags);
 bool isMusicFinished();
+// The main loop's music step, once a pass after the scene and the sample
+// watchdogs: a fade hands over to nextMusic after 180 ticks, and a piece that
+// ended makes way for nextMusic.
+void runMusicQueue();
 // The live switch between CD audio and AdLib when the option changed; also
 // logs the faults the AdLib ticks met in the piece (once a piece).
 void updateMusicSource();

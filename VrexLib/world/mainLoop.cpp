@@ -472,29 +472,6 @@ void runSpriteLifePass()
     }
 }
 
-void runMusicQueue()
-{
-    if (currentMusic == -1)
-        return;
-    if (currentMusic == -2) {
-        if (ticksSince(musicFadeStart) > 180) {
-            if (nextMusic != -1)
-                playMusic(nextMusic);
-            else
-                currentMusic = -1;
-            nextMusic = -1;
-        }
-        return;
-    }
-    if (isMusicFinished()) {
-        currentMusic = -1;
-        if (nextMusic != -1) {
-            playMusic(nextMusic);
-            nextMusic = -1;
-        }
-    }
-}
-
 void endMainLoop()
 {
     waterEffect = 0;

@@ -10,6 +10,7 @@
 #include "os/cdDrive.h"
 #include "platform/config.h"
 #include "platform/osystem.h"
+#include "world/gameTime.h"
 
 #include "fixtures/audio.h"
 #include "fixtures/pak.h"
@@ -294,6 +295,61 @@ TEST_F(MusicRequests, NegativeRequestStopsCdMusicButNotAdlib)
     EXPECT_EQ(currentMusic, -5);
     EXPECT_NE(musicControl(0, 0x10), -1);
     EXPECT_FALSE(isMusicFinished());
+}
+
+// The main loop's music step, pass by pass, on the game time.
+TEST_F(MusicRequests, QueueHandsOverAfterAFadeAndWhenAPieceEnds)
+{
+    listmus(5);
+    // Music n is CD track n + 1, whose file is "%02d" of n.
+    folder.write("02.wav", fx::makeWav(fx::sine8(2205, 0.01)));   // a tenth of a second
+    folder.write("03.wav", fx::makeWav(fx::sine8(22050, 0.01)));
+    gameId = 3;
+    setTimer(1000);
+    struct Case {
+        int next;
+        bool trackAfter;   // a CD or file track plays after the hand-over
+        int musicAfter;
+    };
+    // FADE_MUSIC to nothing must stop the file track, not just forget it.
+    const Case fades[] = {{-1, false, -1}, {3, true, 3}};
+    for (const Case& c : fades) {
+        SCOPED_TRACE(c.next);
+        stopMusic();
+        playMusic(2);
+        ASSERT_TRUE(musicFromCd);
+        // What FADE_MUSIC does while music plays.
+        musicControl(0, 0x8000);
+        storeGameTimer(musicFadeStart);
+        nextMusic = c.next;
+        currentMusic = -2;
+        for (int t = 1; t <= 180; ++t) {
+            setTimer(gameTimer + 1);
+            runMusicQueue();
+        }
+        EXPECT_EQ(currentMusic, -2);
+        EXPECT_TRUE(osystem_isCdMusicPlaying());
+        setTimer(gameTimer + 1);
+        runMusicQueue();
+        EXPECT_EQ(currentMusic, c.musicAfter);
+        EXPECT_EQ(nextMusic, -1);
+        EXPECT_EQ(osystem_isCdMusicPlaying(), c.trackAfter);
+    }
+
+    // NEXT_MUSIC waits for the end of the piece playing.
+    stopMusic();
+    playMusic(2);
+    nextMusic = 3;
+    runMusicQueue();
+    EXPECT_EQ(currentMusic, 2);
+    std::vector<float> mix(2 * 4410);
+    for (int i = 0; i < 10 && !isMusicFinished(); ++i)
+        soloudEngine->mix(mix.data(), 4410);
+    ASSERT_TRUE(isMusicFinished());
+    runMusicQueue();
+    EXPECT_EQ(currentMusic, 3);
+    EXPECT_EQ(nextMusic, -1);
+    EXPECT_TRUE(osystem_isCdMusicPlaying());
 }
 
 TEST_F(MusicRequests, MusicTrackSearchOrder)
