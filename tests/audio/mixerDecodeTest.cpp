@@ -3,6 +3,7 @@
 #include "capture/captureBackend.h"
 #include "soloud.h"
 
+#include "allocationProbe.h"
 #include "fixtures/support.h"
 
 #include <gtest/gtest.h>
@@ -18,42 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Largest single allocation through operator new while s_trackAllocations is
-// set; every other test of this program allocates as before. The replacement
-// pair uses malloc and free, which the compiler cannot see as a pair.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-static std::atomic<bool> s_trackAllocations{false};
-static std::atomic<size_t> s_largestAllocation{0};
-
-// Every plain form is replaced so that each new meets its own delete (the
-// sanitizers check the pairs); the aligned forms stay the library's.
-static void* trackedAllocation(size_t size) noexcept
-{
-    if (s_trackAllocations.load(std::memory_order_relaxed)) {
-        size_t seen = s_largestAllocation.load();
-        while (size > seen && !s_largestAllocation.compare_exchange_weak(seen, size)) {
-        }
-    }
-    return std::malloc(size ? size : 1);
-}
-void* operator new(size_t size)
-{
-    if (void* p = trackedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return trackedAllocation(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return trackedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace SoLoud;
 
@@ -92,14 +57,14 @@ TEST(mixerDecodeTest, HugeFrameCountReservesNoMoreThanTheFile)
     flac[23] = flac[24] = flac[25] = 0xFF;
 
     Wav wav;
-    s_largestAllocation = 0;
-    s_trackAllocations = true;
+    probeLargestAllocation = 0;
+    probeTrackAllocations = true;
     const result r = wav.loadMem(flac.data(), (unsigned int)flac.size(), true);
-    s_trackAllocations = false;
+    probeTrackAllocations = false;
     ASSERT_EQ(r, 0u);
     EXPECT_EQ(wav.mSampleCount, 4410u);
     // The decoded frames themselves, and nothing near the 2 GiB claimed.
-    EXPECT_LT(s_largestAllocation.load(), 256u * 1024u);
+    EXPECT_LT(probeLargestAllocation.load(), 256u * 1024u);
 }
 
 TEST(mixerDecodeTest, StreamLongerThanItsRingPlaysWhole)
