@@ -11,11 +11,23 @@
 #include "platform/jobSystem.h"
 #include "world/startSequences.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 namespace {
+
+// A page is joined at its first voice's rate. A rate far outside what voices
+// use, or far from the page's, would have the resampler write thousands of
+// samples for each one read.
+constexpr float kMinVoiceRate = 2000.0f;
+constexpr float kMaxVoiceRate = 192000.0f;
+constexpr double kMaxRateRatio = 8.0;
+// About six minutes at 44,100 Hz, far more than a page holds: 64 MB of
+// samples while joining, 32 MB of WAV.
+constexpr size_t kMaxPageSamples = size_t(1) << 24;
 
 std::unordered_map<std::string, std::shared_ptr<PreDecodedVocPage>> s_voicePageCache;
 std::mutex s_voicePageCacheMutex;   // before any entry's mutex
@@ -92,8 +104,9 @@ bool decodeVoiceSamples(const std::vector<uint8_t>& bytes, const std::string& ex
         size_t size = 0;
         if (!convertVocToWav(bytes.data(), bytes.size(), &converted, &size))
             return false;
+        // Freed here also when the load runs out of memory.
+        const std::unique_ptr<uint8_t[]> owned(converted);
         loaded = wav.loadMem(converted, (unsigned int)size, true, false);
-        delete[] converted;
     } else {
         if (bytes.empty())
             return false;
@@ -114,36 +127,73 @@ bool decodeVoiceSamples(const std::vector<uint8_t>& bytes, const std::string& ex
     return true;
 }
 
+namespace {
+
+// Appends voice v's samples s (at rate) to the page, resampled to the page's
+// rate; false, with the reason logged, when the voice is refused.
+bool joinVoice(int32_t v, const std::vector<float>& s, float rate, float& pageRate, std::vector<float>& joined)
+{
+    if (!(rate >= kMinVoiceRate && rate <= kMaxVoiceRate)) {
+        printf("[VO] Voice %06d refused: a rate of %.0f Hz\n", v, rate);
+        return false;
+    }
+    if (pageRate == 0.0f)
+        pageRate = rate;
+    const double step = (double)rate / (double)pageRate;
+    if (step > kMaxRateRatio || step < 1.0 / kMaxRateRatio) {
+        printf("[VO] Voice %06d refused: %.0f Hz is too far from the %.0f Hz of the voices before it\n", v, rate,
+               pageRate);
+        return false;
+    }
+    // One sample per step below S - 1, and one for the rounding of the steps.
+    size_t adds = s.size();
+    if (step != 1.0)
+        adds = s.size() < 2 ? 0 : (size_t)std::ceil((double)(s.size() - 1) / step) + 1;
+    if (adds > kMaxPageSamples - joined.size()) {
+        printf("[VO] Voice %06d refused: the joined voice would pass %zu samples\n", v, kMaxPageSamples);
+        return false;
+    }
+    if (joined.capacity() - joined.size() < adds)
+        joined.reserve(std::min(kMaxPageSamples, std::max(joined.size() + adds, 2 * joined.capacity())));
+    if (step == 1.0) {
+        joined.insert(joined.end(), s.begin(), s.end());
+        return true;
+    }
+    for (double pos = 0.0; pos < (double)s.size() - 1; pos += step) {
+        const size_t m = (size_t)pos;
+        const float frac = (float)(pos - (double)m);
+        joined.push_back(s[m] + frac * (s[m + 1] - s[m]));
+    }
+    return true;
+}
+
+} // namespace
+
 uint8_t* decodeVocPage(const NarratorVoices* set, int32_t first, int32_t count, size_t* size)
 {
     std::vector<float> joined;
     float pageRate = 0.0f;
-    std::vector<uint8_t> bytes;
-    std::string extension;
-    std::vector<float> s;
-    for (int32_t i = 0; i < count; ++i) {
-        float rate = 0.0f;
-        if (!readVoice(set, first + i, bytes, extension) || !decodeVoiceSamples(bytes, extension, s, rate))
-            break;
-        if (pageRate == 0.0f)
-            pageRate = rate;
-        if (rate == pageRate) {
-            joined.insert(joined.end(), s.begin(), s.end());
-            continue;
+    uint8_t* out = nullptr;
+    // Safety: a voice too big for the memory left drops the page's voice, not
+    // the game (pageVoicesTest.OutOfMemoryLeavesThePageWithoutVoice).
+    try {
+        std::vector<uint8_t> bytes;
+        std::string extension;
+        std::vector<float> s;
+        for (int32_t v = first; v < first + count; ++v) {
+            float rate = 0.0f;
+            if (!readVoice(set, v, bytes, extension) || !decodeVoiceSamples(bytes, extension, s, rate) ||
+                !joinVoice(v, s, rate, pageRate, joined))
+                break;
         }
-        const double step = (double)rate / (double)pageRate;
-        for (double pos = 0.0; pos < (double)s.size() - 1; pos += step) {
-            const size_t m = (size_t)pos;
-            const float frac = (float)(pos - (double)m);
-            joined.push_back(s[m] + frac * (s[m + 1] - s[m]));
-        }
+        if (joined.empty())
+            return nullptr;
+        out = new uint8_t[44 + 2 * joined.size()];
+    } catch (const std::bad_alloc&) {
+        printf("[VO] Voices from %06d: out of memory, nothing is joined\n", first);
+        return nullptr;
     }
-    if (joined.empty())
-        return nullptr;
     const size_t n = joined.size();
-    uint8_t* out = new (std::nothrow) uint8_t[44 + 2 * n];
-    if (!out)
-        return nullptr;
     const uint32_t r = (uint32_t)(pageRate + 0.5f);
     memcpy(out, "RIFF", 4);
     put32(out + 4, (uint32_t)(36 + 2 * n));
@@ -158,8 +208,8 @@ uint8_t* decodeVocPage(const NarratorVoices* set, int32_t first, int32_t count, 
     memcpy(out + 36, "data", 4);
     put32(out + 40, (uint32_t)(2 * n));
     for (size_t i = 0; i < n; ++i) {
-        const float v = std::fmin(1.0f, std::fmax(-1.0f, joined[i]));
-        put16(out + 44 + 2 * i, (uint16_t)(int16_t)(v * 32767.0f));
+        const float x = std::fmin(1.0f, std::fmax(-1.0f, joined[i]));
+        put16(out + 44 + 2 * i, (uint16_t)(int16_t)(x * 32767.0f));
     }
     *size = 44 + 2 * n;
     return out;

@@ -33,8 +33,10 @@ void osystem_playVocPage(int32_t book, int32_t page);
 void osystem_preDecodeVocPage(int32_t book, int32_t page);
 void osystem_clearVocPageCache();
 
-// Voice files first .. first + count - 1 (up to the first missing or bad one)
-// joined at the first file's rate; new[] bytes, null when none.
+// Voice files first .. first + count - 1 (up to the first missing, bad or
+// refused one: a rate outside 2,000 to 192,000 Hz or more than 8 times off the
+// first file's, or past the page's length bound) joined at the first file's
+// rate; new[] bytes, null when none or when memory ran out (logged).
 uint8_t* decodeVocPage(const NarratorVoices* set, int32_t first, int32_t count, size_t* size);
 bool decodeVoiceSamples(const std::vector<uint8_t>& bytes, const std::string& extension, std::vector<float>& samples,
                         float& rate);
