@@ -11,6 +11,7 @@
 #include "life/lifeOpcodes.h"
 #include "life/nativeGenerator.h"
 #include "platform/config.h"
+#include "world/world.h"
 
 std::map<int, NativeLifeScript> nativeLifeScripts;
 
@@ -50,7 +51,7 @@ bool isLifeOpcodeRefusedForNative(int32_t canonical)
     }
 }
 
-bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game)
+bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game, int32_t objectCount)
 {
     // Steps by the interpreter's operand layouts, so the walk sees exactly
     // the instructions the interpreter would run.
@@ -59,12 +60,17 @@ bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game)
         const int16_t word = readLifeCursorWord(c);
         if (word == 0 && c.pos == c.size)
             break;   // trailing zero word
+        const int32_t canonical = mapLifeOpcode(game, word & 0x7FFF);
         if (word < 0) {
-            readLifeCursorWord(c);
+            const int16_t object = readLifeCursorWord(c);
             if (!c.ok)
                 break;
+            // The body runs a prefix on the owner unless the opcode has a
+            // target block, and reads the operands the interpreter skips
+            // after an object of -1 or ends the call over one out of range.
+            if (!hasNativeLifeTargetForm(canonical) || object < 0 || object >= objectCount)
+                return false;
         }
-        const int32_t canonical = mapLifeOpcode(game, word & 0x7FFF);
         if (isLifeOpcodeRefusedForNative(canonical))
             return false;
         skipLifeOperands(c, game, canonical);
@@ -78,7 +84,7 @@ bool isLifeScriptSafeForNative(int lifeNum)
     const uint8_t* data = fetchLifeEntry(lifeNum, size);
     if (!data || size == 0)
         return false;
-    return isLifeBytecodeSafeForNative(data, size, gameId);
+    return isLifeBytecodeSafeForNative(data, size, gameId, static_cast<int32_t>(worldObj.size()));
 }
 
 void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn)

@@ -74,10 +74,23 @@ TEST(NativeRegistry, SafetyWalk)
         {"READ 1, 2; MESSAGE 1", 1, true},
         {".raw 0x1A3; END", 0, true},   // unmapped: no operands
         {"MESSAGE", 0, true},           // cut operand ends the walk
+        // A prefix passes only on an opcode with a target block and an
+        // object of the world (ten here): the body would run any other on
+        // the owner, and the interpreter skips the operands after object -1
+        // and ends the call over one out of range.
+        {"@2 LIFE 40; @9 FOUND_LIFE 3; @0 TYPE 1; END", 0, true},
+        {"@2 START_CHRONO; END", 0, false},
+        {"@3 INC 4; END", 0, false},
+        {"@2 IF_EGAL v1, #2, A; A: END", 0, false},
+        {"END; @2 MESSAGE 1", 0, false},   // also where no call reaches
+        {"@-1 LIFE 40; END", 0, false},
+        {"@10 LIFE 40; END", 0, false},
+        {"@-3 LIFE 40; END", 0, false},
+        {"@2 LIFE", 0, true},   // cut operand ends the walk
     };
     for (const SafetyCase& t : cases) {
         const fx::Bytes bytes = fx::assembleLife(t.script, t.game);
-        EXPECT_EQ(isLifeBytecodeSafeForNative(bytes.data(), bytes.size(), t.game), t.safe) << t.script;
+        EXPECT_EQ(isLifeBytecodeSafeForNative(bytes.data(), bytes.size(), t.game, 10), t.safe) << t.script;
     }
 }
 
