@@ -93,6 +93,21 @@ void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn)
         nativeLifeScripts[lifeNum] = fn;
 }
 
+namespace {
+
+// FNV-1a, 64 bits: a fingerprint of a body's text.
+uint64_t fingerprint(const std::string& text)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char ch : text) {
+        h ^= ch;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
 std::string nativeLifeReferenceText(int lifeNum)
 {
     std::string text = decompileLifeToString(lifeNum);
@@ -101,6 +116,17 @@ std::string nativeLifeReferenceText(int lifeNum)
         text.erase(0, start);
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
             text.pop_back();
+    }
+    // The listing leaves out bits the body is compiled from (TYPE keeps
+    // 0x400, which the listing masks off), so the body's own text is
+    // fingerprinted too: any word the body depends on shows in it.
+    size_t size = 0;
+    if (const uint8_t* data = fetchLifeEntry(lifeNum, size)) {
+        bool ok = false;
+        char line[40];
+        snprintf(line, sizeof line, "// body %016llX\n",
+                 static_cast<unsigned long long>(fingerprint(generateNativeLifeFunction(lifeNum, data, size, gameId, ok))));
+        text += line;
     }
     return text;
 }

@@ -49,7 +49,8 @@ bool isLifeScriptSafeForNative(int lifeNum);
 bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game, int32_t objectCount);
 void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn);
 
-// The listing of the loaded entry lifeNum in the form of a reference block.
+// The listing of the loaded entry lifeNum in the form of a reference block,
+// then a line with the fingerprint of the body generated from it.
 std::string nativeLifeReferenceText(int lifeNum);
 // Drops every registered script whose listing differs from its reference
 // block or has none; logs each and the summary. Returns the verified count.
