@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
+#include <vector>
 
 #include "data/detect.h"
 #include "data/engineData.h"
@@ -27,7 +28,11 @@ namespace {
 void BM_NativeAgainstBytecode(benchmark::State& state)
 {
     fx::DataFolder data;
-    data.write("LISTLIFE.PAK", fx::makeFirstGameListlife(fx::makeFirstGameLives()));
+    const std::vector<fx::SyntheticLife> lives = fx::makeFirstGameLives();
+    size_t admitted = 0;
+    for (const fx::SyntheticLife& life : lives)
+        admitted += life.admitted ? 1 : 0;
+    data.write("LISTLIFE.PAK", fx::makeFirstGameListlife(lives));
     dataFolderPath = data.str() + "/";
     gameId = 0;
     lifeHqrCache = createHqrCache("LISTLIFE", 65000);
@@ -80,7 +85,7 @@ void BM_NativeAgainstBytecode(benchmark::State& state)
     dup2(savedOut, 1);
     close(savedOut);
     close(devNull);
-    if (registry.size() != 112u)
+    if (registry.size() != admitted)
         state.SkipWithError("the fixture's admitted lives were not all registered");
     state.counters["lives"] = static_cast<double>(registry.size());
     state.counters["bytecodeNsPerCall"] = runs ? bytecodeNs / static_cast<double>(runs) : 0;

@@ -46,13 +46,17 @@ struct Operand {
     std::string text;
     bool hasObject = false;
     int object = 0;
-    int32_t field = 0;
+    int32_t field = 0;      // selector as the running game numbers it
+    int32_t first = 0;      // the first game's number of that field, 0 none
+    bool laterOnly = false; // a field of the running game the first game lacks
     const char* name = nullptr;   // first game's name, null when unknown
     LifeFieldParams params = LifeFieldParams::none;
 };
 
 // Reads the head of an operand: the constant or variable whole, or the field
-// selector and its object word (parameters still to come).
+// selector and its object word (parameters still to come). The parameters
+// follow the running game's layout; the texts name the field by the first
+// game's numbering.
 Operand readHead(LifeCursor& c, int32_t game)
 {
     Operand op;
@@ -69,7 +73,9 @@ Operand readHead(LifeCursor& c, int32_t game)
         op.object = readLifeCursorWord(c);
     }
     op.params = lifeFieldParams(game, op.field);
-    op.name = op.field <= FIELD_THROWN ? getLifeFieldName(0, op.field) : nullptr;
+    op.first = firstGameLifeField(game, op.field);
+    op.laterOnly = op.params != LifeFieldParams::unhandled && op.first == 0;
+    op.name = op.first ? getLifeFieldName(0, op.first) : nullptr;
     return op;
 }
 
@@ -88,9 +94,9 @@ std::string decompile(LifeCursor& c, int32_t game, int depth)
     const std::string self = op.hasObject ? "worldObj[" + number(op.object) + "]." : "self.";
     if (!op.name)
         return self + "UNKNOWN_FIELD_" + formatOpcodeHex(op.field - 1);
-    if (op.field == FIELD_CVAR)
+    if (op.first == FIELD_CVAR)
         return "CVars[" + params + "]";
-    std::string text = isGlobalField(op.field) ? std::string(op.name) : self + op.name;
+    std::string text = isGlobalField(op.first) ? std::string(op.name) : self + op.name;
     if (op.params == LifeFieldParams::oneWord || op.params == LifeFieldParams::twoWords)
         text += "(" + params + ")";
     return text;
@@ -108,12 +114,15 @@ std::string generate(LifeCursor& c, int32_t game, int depth)
     if (op.params == LifeFieldParams::operand)
         return "life_GetFOUND(" + generate(c, game, depth + 1) + ")";
     const std::string params = readParams(c, op.params);
-    const bool global = op.name && isGlobalField(op.field);
-    if (op.hasObject && op.name && isScopedField(op.field))
+    const bool global = op.name && isGlobalField(op.first);
+    if (op.hasObject && op.name && isScopedField(op.first))
         return "[&]() -> int { LifeTargetScope _ts(" + number(op.object) + "); return life_Get" + op.name + "("
             + params + "); }()";
-    if (op.hasObject && !global)
-        return "life_ObjGetField(" + number(op.object) + ", " + formatOpcodeHex(op.field - 1) + ")";
+    // life_ObjGetField takes the first game's field index; a later game's
+    // own field would alias another there.
+    if (op.hasObject && !global && !op.laterOnly)
+        return "life_ObjGetField(" + number(op.object) + ", " + formatOpcodeHex((op.name ? op.first : op.field) - 1)
+            + ")";
     if (!op.name)
         return "/* UNKNOWN_FIELD_" + formatOpcodeHex(op.field - 1) + " */ 0";
     return std::string("life_Get") + op.name + "(" + params + ")";

@@ -325,6 +325,21 @@ const char* getLifeFieldName(int32_t game, int32_t field)
     }
 }
 
+int32_t firstGameLifeField(int32_t game, int32_t field)
+{
+    if (lifeFieldParams(game, field) == LifeFieldParams::unhandled)
+        return 0;
+    if (game == 0 || field < 34)
+        return field;
+    switch (field) {
+    case FIELD2_CURRENT_MUSIC: return FIELD_CURRENT_MUSIC;
+    case FIELD2_CVAR: return FIELD_CVAR;
+    case FIELD2_STAGE: return FIELD_STAGE;
+    case FIELD2_THROWN: return FIELD_THROWN;
+    default: return 0;
+    }
+}
+
 // --- Bounded walk ---
 
 int16_t readLifeCursorWord(LifeCursor& c)

@@ -106,6 +106,12 @@ LifeFieldParams lifeFieldParams(int32_t game, int32_t field);
 // Field name as the dump prints it ("ANIM", "DIST" ...), null when unhandled.
 const char* getLifeFieldName(int32_t game, int32_t field);
 
+// The first game's number of field `field` of game `game` (the later games'
+// CURRENT_MUSIC 34 is the first game's 36 ...); 0 when the first game has
+// no such field (MATRIX, HARD_MAT, the later games' constants) or the game
+// has none at that number.
+int32_t firstGameLifeField(int32_t game, int32_t field);
+
 // --- Bounded walk over an entry ---
 
 // A read position inside one entry. Reads past the end return 0 and clear ok.

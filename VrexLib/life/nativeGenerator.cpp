@@ -90,6 +90,15 @@ const char* worldObjHelper(int32_t canonical)
     }
 }
 
+}  // namespace
+
+bool hasNativeLifeTargetForm(int32_t canonical)
+{
+    return worldObjHelper(canonical) != nullptr;
+}
+
+namespace {
+
 // The layout the generator steps by: the interpreter's, except that SPEED's
 // operand is written although the interpreter ignores it.
 const char* generatorLayout(int32_t game, int32_t canonical)

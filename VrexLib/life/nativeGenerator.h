@@ -13,6 +13,10 @@ extern FILE* nativeSourceFile;   // open during a generator run
 // printf-style into nativeSourceFile when open (at most 4095 characters).
 void printNativeSource(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// True for the eighteen opcodes whose object prefix the generated body
+// honours through a target block; every other prefix would act on the owner.
+bool hasNativeLifeTargetForm(int32_t canonical);
+
 // Byte offsets that the entry's jumps reach, 0 <= t <= size (the end of the
 // entry is a target of its own).
 std::set<int> collectLifeJumpTargets(const uint8_t* data, size_t size, int32_t game);

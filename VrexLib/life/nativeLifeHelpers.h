@@ -441,12 +441,9 @@ inline void life_WorldObj_FoundWeight(int obj, int n)
     if (WorldObj* o = nativeLifeObject(obj, "FOUND_WEIGHT"))
         o->positionInTrack = static_cast<int16_t>(n);
 }
-// The interpreter has no world-object FOUND_LIFE; this one writes the field.
-inline void life_WorldObj_FoundLife(int obj, int n)
-{
-    if (WorldObj* o = nativeLifeObject(obj, "FOUND_LIFE"))
-        o->FOUND_LIFE = static_cast<int16_t>(n);
-}
+// The interpreter has no world-object FOUND_LIFE: it skips the statement,
+// and so does the body.
+inline void life_WorldObj_FoundLife(int, int) {}
 inline void life_WorldObj_BodyReset(int obj, int body, int anim)
 {
     if (WorldObj* o = nativeLifeObject(obj, "BODY_RESET")) {

@@ -11,6 +11,7 @@
 #include "life/lifeOpcodes.h"
 #include "life/nativeGenerator.h"
 #include "platform/config.h"
+#include "world/world.h"
 
 std::map<int, NativeLifeScript> nativeLifeScripts;
 
@@ -50,7 +51,7 @@ bool isLifeOpcodeRefusedForNative(int32_t canonical)
     }
 }
 
-bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game)
+bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game, int32_t objectCount)
 {
     // Steps by the interpreter's operand layouts, so the walk sees exactly
     // the instructions the interpreter would run.
@@ -59,12 +60,17 @@ bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game)
         const int16_t word = readLifeCursorWord(c);
         if (word == 0 && c.pos == c.size)
             break;   // trailing zero word
+        const int32_t canonical = mapLifeOpcode(game, word & 0x7FFF);
         if (word < 0) {
-            readLifeCursorWord(c);
+            const int16_t object = readLifeCursorWord(c);
             if (!c.ok)
                 break;
+            // The body runs a prefix on the owner unless the opcode has a
+            // target block, and reads the operands the interpreter skips
+            // after an object of -1 or ends the call over one out of range.
+            if (!hasNativeLifeTargetForm(canonical) || object < 0 || object >= objectCount)
+                return false;
         }
-        const int32_t canonical = mapLifeOpcode(game, word & 0x7FFF);
         if (isLifeOpcodeRefusedForNative(canonical))
             return false;
         skipLifeOperands(c, game, canonical);
@@ -78,7 +84,7 @@ bool isLifeScriptSafeForNative(int lifeNum)
     const uint8_t* data = fetchLifeEntry(lifeNum, size);
     if (!data || size == 0)
         return false;
-    return isLifeBytecodeSafeForNative(data, size, gameId);
+    return isLifeBytecodeSafeForNative(data, size, gameId, static_cast<int32_t>(worldObj.size()));
 }
 
 void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn)
@@ -86,6 +92,21 @@ void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn)
     if (fn && isLifeScriptSafeForNative(lifeNum))
         nativeLifeScripts[lifeNum] = fn;
 }
+
+namespace {
+
+// FNV-1a, 64 bits: a fingerprint of a body's text.
+uint64_t fingerprint(const std::string& text)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char ch : text) {
+        h ^= ch;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
 
 std::string nativeLifeReferenceText(int lifeNum)
 {
@@ -95,6 +116,17 @@ std::string nativeLifeReferenceText(int lifeNum)
         text.erase(0, start);
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
             text.pop_back();
+    }
+    // The listing leaves out bits the body is compiled from (TYPE keeps
+    // 0x400, which the listing masks off), so the body's own text is
+    // fingerprinted too: any word the body depends on shows in it.
+    size_t size = 0;
+    if (const uint8_t* data = fetchLifeEntry(lifeNum, size)) {
+        bool ok = false;
+        char line[40];
+        snprintf(line, sizeof line, "// body %016llX\n",
+                 static_cast<unsigned long long>(fingerprint(generateNativeLifeFunction(lifeNum, data, size, gameId, ok))));
+        text += line;
     }
     return text;
 }

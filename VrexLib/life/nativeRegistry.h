@@ -42,15 +42,18 @@ void initNativeLifeScripts();
 void loadNativeLifeScripts();
 
 bool isLifeOpcodeRefusedForNative(int32_t canonical);
-// The walk over the loaded entry lifeNum / over bytes of game `game`.
+// The walk over the loaded entry lifeNum / over bytes of game `game` with
+// objectCount world objects. A prefixed instruction passes only when its
+// opcode has a target block and its object is one of the world's.
 bool isLifeScriptSafeForNative(int lifeNum);
-bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game);
+bool isLifeBytecodeSafeForNative(const uint8_t* data, size_t size, int32_t game, int32_t objectCount);
 void registerNativeLifeScriptIfSafe(int lifeNum, NativeLifeScript fn);
 
+// The listing of the loaded entry lifeNum in the form of a reference block,
+// then a line with the fingerprint of the body generated from it.
+std::string nativeLifeReferenceText(int lifeNum);
 // Drops every registered script whose listing differs from its reference
 // block or has none; logs each and the summary. Returns the verified count.
-// The listing of the loaded entry lifeNum in the form of a reference block.
-std::string nativeLifeReferenceText(int lifeNum);
 int validateNativeLifeScripts(const NativeLifeReference* references, size_t count, const char* name);
 
 // The generated source (VrexLib/nativeLifeScripts).

@@ -13,6 +13,7 @@
 
 #include "fixtures/firstGameLives.h"
 #include "fixtures/startWorld.h"
+#include "fixtures/world.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,15 @@ int main(int argc, char** argv)
         // The kit writes into a temporary folder of its own; the world is
         // copied over, its LISTLIFE then replaced by the synthetic one.
         fx::DataFolder world;
-        fx::writeStartWorld(world, 0);
+        fx::SmallWorld small = fx::writeStartWorld(world, 0);
+        // Objects 2 and 3, which the lives name, on a floor of their own:
+        // the native scripts only take prefixes on objects the world holds.
+        while (small.objects.size() < 4) {
+            fx::ObjectSpec away;
+            away.STAGE = 9;
+            small.objects.push_back(away);
+        }
+        world.write("OBJETS.KVD", fx::makeObjets(0, small.objects));
         fs::copy(world.path(), out, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         const std::string options = "debug.enableNativeLifeScripts = true\n";
         if (!writeFile(out / "nctv_remaster.cfg", options.data(), options.size()))

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -91,13 +90,13 @@ TEST(FirstGameNative, TheFixtureHasItsShape)
 {
     const std::vector<fx::SyntheticLife> lives = fx::makeFirstGameLives();
     ASSERT_EQ(lives.size(), 562u);
-    EXPECT_EQ(admittedLives(lives).size(), 112u);   // of this seed
+    EXPECT_EQ(admittedLives(lives).size(), 81u);   // of this seed
     for (const std::vector<int>& group : fx::firstGameIdenticalGroups())
         for (int n : group)
             EXPECT_EQ(lives[static_cast<size_t>(n)].text, lives[static_cast<size_t>(group.front())].text) << n;
     // Refusals after a RETURN, target opcodes on both kinds of object.
     const std::string all = fx::firstGameLivesText(lives);
-    for (const char* form : {"RETURN\nDO_", "@2 LIFE ", "@3 LIFE ", "@3 INC ", "MULTI_CASE 2, ", "obj3.DIST(0)",
+    for (const char* form : {"RETURN\nDO_", "@2 LIFE ", "@3 LIFE ", "@3 INC ", "@2 START_CHRONO", "MULTI_CASE 2, ", "obj3.DIST(0)",
                              "TEST_ZV_END_ANIM(0, 0)", "THROWN(3)"})
         EXPECT_NE(all.find(form), std::string::npos) << form;
 }
@@ -127,10 +126,10 @@ TEST(FirstGameNative, TheRegistryKeepsTheAdmittedLivesAndVerifiesThem)
     LoadedListlife listlife(fx::makeFirstGameListlife(lives));
     const std::string log = initWithNativeOn();
     EXPECT_EQ(registeredLives(), admittedLives(lives));
-    EXPECT_NE(log.find("[LIFE] Native script validation: 112 verified, 0 disabled (bytecode mismatch)\n"),
+    EXPECT_NE(log.find("[LIFE] Native script validation: 81 verified, 0 disabled (bytecode mismatch)\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("[LIFE] Native life scripts initialized: 112 overrides registered\n"), std::string::npos);
+    EXPECT_NE(log.find("[LIFE] Native life scripts initialized: 81 overrides registered\n"), std::string::npos);
     EXPECT_EQ(log.find("No generated native life scripts"), std::string::npos);
 }
 
@@ -145,21 +144,9 @@ TEST(FirstGameNative, AChangedEntryLosesOnlyItsOwnScript)
     const std::string line = "[LIFE] Life " + std::to_string(changed) + ": bytecode differs from dump, disabling native script\n";
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find("bytecode differs", log.find(line) + line.size()), std::string::npos);
-    EXPECT_NE(log.find("[LIFE] Native script validation: 111 verified, 1 disabled (bytecode mismatch)\n"),
+    EXPECT_NE(log.find("[LIFE] Native script validation: 80 verified, 1 disabled (bytecode mismatch)\n"),
               std::string::npos);
-    EXPECT_NE(log.find("[LIFE] Native life scripts initialized: 111 overrides registered\n"), std::string::npos);
-}
-
-// The stated difference: a prefixed opcode without a target form acts on
-// the owner natively, while the interpreter skips it for an object without
-// an actor (object 3). The variables such statements change are masked.
-std::set<int> maskedVars(const std::string& text)
-{
-    std::set<int> out;
-    static const std::regex form("@3 INC (\\d+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), form); it != std::sregex_iterator(); ++it)
-        out.insert(std::stoi((*it)[1]));
-    return out;
+    EXPECT_NE(log.find("[LIFE] Native life scripts initialized: 80 overrides registered\n"), std::string::npos);
 }
 
 class FirstGameDifferential : public testing::Test {
@@ -200,13 +187,10 @@ constexpr uint32_t kSeeds[] = {1, 77, 4242, 90001};
 
 TEST_F(FirstGameDifferential, EveryRegisteredLifeLeavesTheInterpreterState)
 {
-    ASSERT_EQ(registry->size(), 112u);
+    ASSERT_EQ(registry->size(), 81u);
     for (const auto& [lifeNum, fn] : *registry) {
-        const std::set<int> masked = maskedVars((*lives)[static_cast<size_t>(lifeNum)].text);
         for (uint32_t seed : kSeeds)
-            EXPECT_EQ(differences(runFrames(lifeNum, seed, registry, nullptr, masked),
-                                  runFrames(lifeNum, seed, nullptr, nullptr, masked)),
-                      "")
+            EXPECT_EQ(differences(runFrames(lifeNum, seed, registry), runFrames(lifeNum, seed, nullptr)), "")
                 << "life " << lifeNum << ", seed " << seed << " (native | bytecode)\n"
                 << (*lives)[static_cast<size_t>(lifeNum)].text;
     }
@@ -217,23 +201,35 @@ TEST_F(FirstGameDifferential, EveryFunctionCalledDirectly)
     ASSERT_EQ(everyFunction->size(), 562u);
     for (const auto& [lifeNum, fn] : *everyFunction) {
         const bool admitted = (*lives)[static_cast<size_t>(lifeNum)].admitted;
-        const std::set<int> masked = maskedVars((*lives)[static_cast<size_t>(lifeNum)].text);
         for (uint32_t seed : kSeeds) {
-            const std::string native = runFrames(lifeNum, seed, nullptr, fn, masked);
+            const std::string native = runFrames(lifeNum, seed, nullptr, fn);
             if (admitted)
-                EXPECT_EQ(differences(native, runFrames(lifeNum, seed, nullptr, nullptr, masked)), "")
+                EXPECT_EQ(differences(native, runFrames(lifeNum, seed, nullptr, nullptr)), "")
                     << "life " << lifeNum << ", seed " << seed << " (native | bytecode)";
         }
     }
 }
 
-TEST_F(FirstGameDifferential, APrefixedIncOnAnObjectWithoutActorRunsOnlyNatively)
+TEST_F(FirstGameDifferential, APrefixWithoutTargetBlockKeepsItsLifeOnBytecode)
 {
-    // Life 11 of the fixture ends with "@3 INC 13", reached every frame.
-    ASSERT_NE((*lives)[11].text.find("L0:\n@3 INC 13\nEND\n"), std::string::npos);
-    const std::string native = runFrames(11, 1, registry);
-    const std::string bytecode = runFrames(11, 1, nullptr);
-    EXPECT_EQ(differences(native, bytecode), "v13=9 | v13=6\n");
+    // Its body would run the statement on the owner: START_CHRONO on object
+    // 2's actor restarts the owner's chrono instead, INC on object 3 (no
+    // actor) counts where the interpreter skips it. Such lives stay bytecode.
+    int withChrono = 0, differing = 0;
+    for (size_t n = 0; n < lives->size(); ++n) {
+        const std::string& text = (*lives)[n].text;
+        const bool chrono = text.find("@2 START_CHRONO") != std::string::npos;
+        if (!chrono && text.find("@3 INC ") == std::string::npos)
+            continue;
+        const int lifeNum = static_cast<int>(n);
+        EXPECT_EQ(registry->count(lifeNum), 0u) << "life " << lifeNum;
+        withChrono += chrono;
+        if (chrono && differences(runFrames(lifeNum, 1, nullptr, everyFunction->at(lifeNum)),
+                                  runFrames(lifeNum, 1, nullptr)) != "")
+            ++differing;
+    }
+    EXPECT_GT(withChrono, 0);
+    EXPECT_GT(differing, 0);   // the harness sees what the body would do
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 # cmake -DWRITER=<firstGameListlifeWriter> -DWORK=<folder> -DSOURCE_DIR=<project>
 #       -DGENERATOR= -DBUILD_TYPE= -DCXX= -DCC= -DCXX_LAUNCHER= -DC_LAUNCHER=
 #       -DPREFIX_PATH= -DIMGUI_DIR= -DWERROR= -DSANITIZE= -P this
-set(admitted 112)      # admitted entries of the fixture's seed
+set(admitted 81)      # admitted entries of the fixture's seed
 set(changed 560)       # the last admitted one, which --change alters
 
 # Enter pressed every twenty frames takes the start sequence to a new game.

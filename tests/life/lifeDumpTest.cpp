@@ -46,6 +46,19 @@ struct ExprCase {
     size_t consumed;   // words
 };
 
+void expectOperand(const ExprCase& t, int game)
+{
+    const fx::Bytes bytes = words(t.words);
+    LifeCursor a{bytes.data(), bytes.size(), 0, true};
+    LifeCursor b = a, s = a;
+    EXPECT_EQ(decompileLifeExpression(a, game), t.dumpText);
+    EXPECT_EQ(generateLifeExpression(b, game), t.generated);
+    skipLifeExpression(s, game);
+    EXPECT_EQ(a.pos, t.consumed * 2) << t.dumpText;
+    EXPECT_EQ(b.pos, t.consumed * 2) << t.dumpText;
+    EXPECT_EQ(s.pos, t.consumed * 2) << t.dumpText;
+}
+
 TEST(LifeExprText, OperandForms)
 {
     const ExprCase cases[] = {
@@ -71,19 +84,35 @@ TEST(LifeExprText, OperandForms)
          "[&]() -> int { LifeTargetScope _ts(1); return life_GetPOSREL(2); }()", 3},
         {{38}, "self.STAGE", "life_GetSTAGE()", 1},
     };
-    for (const ExprCase& t : cases) {
-        const fx::Bytes bytes = words(t.words);
-        LifeCursor a{bytes.data(), bytes.size(), 0, true};
-        LifeCursor b = a, s = a;
-        EXPECT_EQ(decompileLifeExpression(a, 0), t.dumpText);
-        EXPECT_EQ(generateLifeExpression(b, 0), t.generated);
-        skipLifeExpression(s, 0);
-        EXPECT_EQ(a.pos, t.consumed * 2) << t.dumpText;
-        EXPECT_EQ(b.pos, t.consumed * 2) << t.dumpText;
-        EXPECT_EQ(s.pos, t.consumed * 2) << t.dumpText;
-    }
+    for (const ExprCase& t : cases)
+        expectOperand(t, 0);
     EXPECT_EQ(formatOpcodeHex(5), "0x05");
     EXPECT_EQ(formatOpcodeHex(0x1A3), "0x1A3");
+}
+
+TEST(LifeExprText, LaterGamesNameTheirFieldsByTheFirstGamesNumbers)
+{
+    // The later games number their fields from 34 on otherwise: CURRENT_MUSIC
+    // 34, CVAR 35, STAGE 36, THROWN 37, then fields of their own (MATRIX 38
+    // with two words, HARD_MAT 39, constants 40 and 43).
+    const ExprCase cases[] = {
+        {{34}, "CURRENT_MUSIC", "life_GetCURRENT_MUSIC()", 1},
+        {{35, 7}, "CVars[7]", "life_GetCVAR(7)", 2},
+        {{36}, "self.STAGE", "life_GetSTAGE()", 1},
+        {{0x8024, 2}, "worldObj[2].STAGE", "life_ObjGetField(2, 0x25)", 2},
+        {{37, 3}, "THROWN(3)", "life_GetTHROWN(3)", 2},
+        {{0x8025, 2, 3}, "THROWN(3)", "life_GetTHROWN(3)", 3},
+        {{38, 1, 2}, "self.UNKNOWN_FIELD_0x25", "/* UNKNOWN_FIELD_0x25 */ 0", 3},
+        {{0x8026, 4, 1, 2}, "worldObj[4].UNKNOWN_FIELD_0x25", "/* UNKNOWN_FIELD_0x25 */ 0", 4},
+        {{0x8027, 4}, "worldObj[4].UNKNOWN_FIELD_0x26", "/* UNKNOWN_FIELD_0x26 */ 0", 2},
+        {{40}, "self.UNKNOWN_FIELD_0x27", "/* UNKNOWN_FIELD_0x27 */ 0", 1},
+        {{0x802C, 4}, "worldObj[4].UNKNOWN_FIELD_0x2B", "life_ObjGetField(4, 0x2B)", 2},   // no field of any game
+        {{17, 35, 9}, "FOUND(CVars[9])", "life_GetFOUND(life_GetCVAR(9))", 3},
+        {{0x8006, 4}, "worldObj[4].ANIM", "life_ObjGetField(4, 0x05)", 2},
+    };
+    for (int game = 1; game <= 4; ++game)
+        for (const ExprCase& t : cases)
+            expectOperand(t, game);
 }
 
 TEST(LifeExprText, CutOperandStopsAtTheEnd)

@@ -23,6 +23,7 @@
 #include "data/playerCdImage.h"
 #include "life/lifeDump.h"
 #include "life/lifeOpcodes.h"
+#include "life/nativeGenerator.h"
 #include "life/nativeRegistry.h"
 #include "lifeWorld.h"
 #include "nativeDifferential.h"
@@ -117,7 +118,9 @@ std::string listed(const std::set<int>& lives)
 }
 
 // Whether the entry holds STOP_BETA, DO_NORMAL_ZV or SPEED, refused opcodes
-// the catalogue leaves to the data.
+// the catalogue leaves to the data, or a prefix the safety walk refuses
+// (an opcode without a target block, an object below 0): its body would act
+// on the owner or read operands the interpreter skips.
 bool holdsDataDependentRefusal(int lifeNum)
 {
     size_t size = 0;
@@ -125,20 +128,19 @@ bool holdsDataDependentRefusal(int lifeNum)
     LifeCursor c{data, size, 0, data != nullptr};
     while (c.ok && c.size - c.pos >= 2) {
         const int16_t word = readLifeCursorWord(c);
-        if (word < 0)
-            readLifeCursorWord(c);
+        const int16_t object = word < 0 ? readLifeCursorWord(c) : 0;
         const int32_t op = mapLifeOpcode(0, word & 0x7FFF);
         if (op == LIFE_STOP_BETA || op == LIFE_DO_NORMAL_ZV || op == LIFE_SPEED)
+            return true;
+        if (word < 0 && (object < 0 || !hasNativeLifeTargetForm(op)))
             return true;
         skipLifeOperands(c, 0, op);
     }
     return false;
 }
 
-// Whether the entry holds a difference the native form states: a prefixed
-// opcode without a target form (native acts on the owner, the interpreter
-// skips it for an object without an actor) or GAME_OVER (the native call
-// runs on after it).
+// Whether the entry holds a difference the native form states: GAME_OVER
+// (the native call runs on after it).
 bool holdsStatedDifference(int lifeNum)
 {
     size_t size = 0;
@@ -149,18 +151,8 @@ bool holdsStatedDifference(int lifeNum)
         if (word < 0)
             readLifeCursorWord(c);
         const int32_t op = mapLifeOpcode(0, word & 0x7FFF);
-        switch (op) {
-        case LIFE_ANIM_ONCE: case LIFE_ANIM_ALL_ONCE: case LIFE_BODY: case LIFE_ANIM_REPEAT: case LIFE_MOVE:
-        case LIFE_LIFE_MODE: case LIFE_LIFE: case LIFE_TYPE: case LIFE_STAGE: case LIFE_FOUND_NAME:
-        case LIFE_FOUND_FLAG: case LIFE_FOUND_LIFE: case LIFE_TEST_COL: case LIFE_FOUND_BODY:
-        case LIFE_FOUND_WEIGHT: case LIFE_ANGLE:
-            break;
-        case LIFE_GAME_OVER:
+        if (op == LIFE_GAME_OVER)
             return true;
-        default:
-            if (word < 0)
-                return true;
-        }
         skipLifeOperands(c, 0, op);
     }
     return false;
@@ -245,7 +237,8 @@ protected:
 
 TEST_F(NativeCatalogue, TheRegistryTakesTheCataloguedLives)
 {
-    lifeTest::World world;
+    // Room for every object the scripts name, so none is refused as out of range.
+    lifeTest::World world(0, 2000);
     fx::LogCapture capture;
     gameConfig.enableNativeLifeScripts = true;
     initNativeLifeScripts();

@@ -46,12 +46,11 @@ void seedWorld(lifeTest::World& world, uint32_t seed)
 // Everything a body may write: vars, CVars, world-object and actor fields,
 // engine globals, and the engine's own log lines (the interpreter's
 // "[LIFE]" trace is its own).
-std::string digest(const lifeTest::World& world, const std::string& log, const std::set<int>& masked)
+std::string digest(const lifeTest::World& world, const std::string& log)
 {
     std::string out;
     for (size_t i = 0; i < 20; ++i)
-        if (!masked.count(static_cast<int>(i)))
-            out += "v" + std::to_string(i) + "=" + std::to_string(world.varStore[i]) + " ";
+        out += "v" + std::to_string(i) + "=" + std::to_string(world.varStore[i]) + " ";
     for (size_t i = 0; i < CVars.size(); ++i)
         out += "c" + std::to_string(i) + "=" + std::to_string(CVars[i]) + " ";
     for (size_t o = 0; o < worldObj.size(); ++o)
@@ -89,7 +88,7 @@ std::string differences(const std::string& a, const std::string& b)
 
 // Frames of life lifeNum on the world of seed; fn set: called directly.
 std::string runFrames(int lifeNum, uint32_t seed, const std::map<int, NativeLifeScript>* registry,
-                      NativeLifeScript fn, const std::set<int>& masked)
+                      NativeLifeScript fn)
 {
     lifeTest::World world;
     seedWorld(world, seed);
@@ -109,7 +108,7 @@ std::string runFrames(int lifeNum, uint32_t seed, const std::map<int, NativeLife
         gameTimer += 7;
         tickCounter += 7;
     }
-    const std::string out = digest(world, capture.text(), masked);
+    const std::string out = digest(world, capture.text());
     gameConfig.enableNativeLifeScripts = false;
     nativeLifeScripts.clear();
     return out;

@@ -74,10 +74,23 @@ TEST(NativeRegistry, SafetyWalk)
         {"READ 1, 2; MESSAGE 1", 1, true},
         {".raw 0x1A3; END", 0, true},   // unmapped: no operands
         {"MESSAGE", 0, true},           // cut operand ends the walk
+        // A prefix passes only on an opcode with a target block and an
+        // object of the world (ten here): the body would run any other on
+        // the owner, and the interpreter skips the operands after object -1
+        // and ends the call over one out of range.
+        {"@2 LIFE 40; @9 FOUND_LIFE 3; @0 TYPE 1; END", 0, true},
+        {"@2 START_CHRONO; END", 0, false},
+        {"@3 INC 4; END", 0, false},
+        {"@2 IF_EGAL v1, #2, A; A: END", 0, false},
+        {"END; @2 MESSAGE 1", 0, false},   // also where no call reaches
+        {"@-1 LIFE 40; END", 0, false},
+        {"@10 LIFE 40; END", 0, false},
+        {"@-3 LIFE 40; END", 0, false},
+        {"@2 LIFE", 0, true},   // cut operand ends the walk
     };
     for (const SafetyCase& t : cases) {
         const fx::Bytes bytes = fx::assembleLife(t.script, t.game);
-        EXPECT_EQ(isLifeBytecodeSafeForNative(bytes.data(), bytes.size(), t.game), t.safe) << t.script;
+        EXPECT_EQ(isLifeBytecodeSafeForNative(bytes.data(), bytes.size(), t.game, 10), t.safe) << t.script;
     }
 }
 
@@ -96,10 +109,7 @@ TEST(NativeRegistry, RegistersOnlySafeLoadedEntries)
 // Reference blocks as the generation run would have listed them.
 std::string blockOf(int lifeNum)
 {
-    std::string text = decompileLifeToString(lifeNum);
-    text.erase(0, text.find("[LIFE]"));
-    text.pop_back();
-    return text;
+    return nativeLifeReferenceText(lifeNum);
 }
 
 // A block as its lines, the way the generated source holds it.
@@ -138,7 +148,11 @@ TEST(NativeRegistry, ValidatesAgainstTheBuiltInReference)
     s_blocks[0] = blockOf(3);
     s_blocks[1] = blockOf(12);
     EXPECT_EQ(s_blocks[1].substr(0, 45), "[LIFE] ========== LIFE SCRIPT 12 (size: 18 by");
-    EXPECT_EQ(s_blocks[1].substr(s_blocks[1].size() - 12), " ==========\n");
+    // The listing through its end banner, then the body's fingerprint.
+    const size_t end = s_blocks[1].find("[LIFE] ========== END LIFE SCRIPT 12 ");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(s_blocks[1].substr(s_blocks[1].find('\n', end) + 1, 8), "// body ");
+    EXPECT_EQ(s_blocks[1].size() - s_blocks[1].find('\n', end), 1 + 8 + 16 + 1);
     const Lines three(s_blocks[0]), twelve(s_blocks[1]);
     s_refs[0] = {3, three.get()};
     s_refs[1] = {12, twelve.get()};
@@ -187,6 +201,38 @@ TEST(NativeRegistry, ValidatesAgainstTheBuiltInReference)
         initNativeLifeScripts();
         std::filesystem::current_path(cwd);
         EXPECT_EQ(getNativeLifeScriptCount(), 0);
+    }
+}
+
+TEST(NativeRegistry, TheReferenceCarriesEveryBitTheBodyKeeps)
+{
+    // TYPE lists the low 9 bits of its word, while the body keeps 0x400 as
+    // the interpreter does: data changed only in that bit lists the same.
+    std::string listed, reference;
+    {
+        LoadedLife generatedFrom(".entry 12; TYPE 0x1A3; END", 0);
+        listed = decompileLifeToString(12);
+        reference = nativeLifeReferenceText(12);
+    }
+    const Lines lines(reference);
+    static NativeLifeReference refs[1];
+    refs[0] = {12, lines.get()};
+    for (const char* type : {"0x1A3", "0x5A3"}) {
+        LoadedLife life((std::string(".entry 12; TYPE ") + type + "; END").c_str(), 0);
+        EXPECT_EQ(decompileLifeToString(12), listed);
+        nativeLifeScriptSet = {"refs", [] { registerNativeLifeScriptIfSafe(12, nativeStub); }, refs, 1};
+        gameConfig.enableNativeLifeScripts = true;
+        std::string log;
+        {
+            fx::LogCapture capture;
+            initNativeLifeScripts();
+            log = capture.text();
+        }
+        const bool same = std::string(type) == "0x1A3";
+        EXPECT_EQ(getNativeLifeScriptCount(), same ? 1 : 0) << type;
+        EXPECT_EQ(log.find("[LIFE] Life 12: bytecode differs from dump, disabling native script\n") != std::string::npos,
+                  !same)
+            << log;
     }
 }
 

@@ -13,7 +13,7 @@ inline const char* const kNativeRoadScripts =
     "VAR 4, obj2.ROOM; ADD 4, #3; SUB 5, RANDOM(1); INC 6; DEC 7; C_VAR 1, #9; VAR 10, obj3.ROOM\n"
     "VAR 11, obj3.ANIM; VAR 12, obj2.ANIM; VAR 13, FOUND(#3); VAR 14, THROWN(3)\n"
     "@2 TYPE 0x1A3; @2 TYPE 0xFE01; @3 TYPE 0xFE01; @3 LIFE 40; @2 LIFE 41; @2 FOUND_FLAG 0x10\n"
-    "@3 FOUND_NAME 12; @3 TEST_COL 1; @2 LIFE_MODE 2\n"
+    "@3 FOUND_NAME 12; @3 TEST_COL 1; @2 LIFE_MODE 2; @2 FOUND_LIFE 8; @3 FOUND_LIFE 7\n"
     "IF_SUP obj2.DIST(0), #100, X2; VAR 8, #1; X2: GOTO Z2; VAR 9, #1; Z2: .raw 0\n"
     ".entry 3\n"
     ".raw 10, 7\n"
@@ -24,5 +24,7 @@ inline const char* const kNativeRoadScripts =
     // Where the roads differ on purpose.
     ".entry 6\n"
     "GAME_OVER; VAR 2, #5; END\n"
+    // A prefix on an opcode without a target block: the safety walk keeps
+    // the life on bytecode.
     ".entry 7\n"
     "@2 START_CHRONO; END\n";

@@ -91,16 +91,17 @@ TEST(NativeRoad, RegistersWhatTheReferenceVerifies)
     runRoad(0, Scene{0, 0, 0}, true, &log);
     // Entry 3 jumps past its end: its body only returns and has no reference.
     EXPECT_TRUE(log.find("[LIFE] Life 3: not found in 'nativeLifeScripts_generated', disabling native script\n"
-                         "[LIFE] Native script validation: 7 verified, 1 disabled (bytecode mismatch)\n")
+                         "[LIFE] Native script validation: 6 verified, 1 disabled (bytecode mismatch)\n")
                 != std::string::npos)
         << log;
-    EXPECT_TRUE(log.find("[LIFE] Native life scripts initialized: 7 overrides registered\n") != std::string::npos);
+    // Entry 7 holds a prefix without a target block: never registered.
+    EXPECT_TRUE(log.find("[LIFE] Native life scripts initialized: 6 overrides registered\n") != std::string::npos);
 }
 
 TEST(NativeRoad, FunctionsLeaveTheInterpreterState)
 {
     const Scene setups[] = {{1, 1, 50}, {2, 0, 500}, {3, 1, 101}, {9, 0, -300}};
-    for (int lifeNum = 0; lifeNum <= 5; ++lifeNum)   // 6 and 7 differ on purpose
+    for (int lifeNum : {0, 1, 2, 3, 4, 5, 7})   // 6 differs on purpose
         for (const Scene& s : setups)
             EXPECT_EQ(runRoad(lifeNum, s, true), runRoad(lifeNum, s, false))
                 << "life " << lifeNum << ", v1 " << s.v1 << ", v3 " << s.v3;
@@ -123,11 +124,12 @@ TEST(NativeRoad, StatedDifferences)
     // GAME_OVER does not end the native call: the statement after it runs.
     EXPECT_NE(runRoad(6, Scene{0, 0, 0}, false).find("v2=0 "), std::string::npos);
     EXPECT_NE(runRoad(6, Scene{0, 0, 0}, true).find("v2=5 "), std::string::npos);
-    // A prefix on an opcode without a target form acts on the owner natively.
-    const std::string bytecode = runRoad(7, Scene{0, 0, 0, 77}, false);
-    const std::string native = runRoad(7, Scene{0, 0, 0, 77}, true);
-    EXPECT_NE(bytecode.find("a0:0,-1,0,0,chrono 0 a1:0,-1,0,0,chrono 77 "), std::string::npos) << bytecode;
-    EXPECT_NE(native.find("a0:0,-1,0,0,chrono 77 a1:0,-1,0,0,chrono 0 "), std::string::npos) << native;
+    // A prefix on an opcode without a target block would act on the owner
+    // natively; the life stays bytecode and restarts object 2's chrono.
+    for (bool native : {false, true}) {
+        const std::string state = runRoad(7, Scene{0, 0, 0, 77}, native);
+        EXPECT_NE(state.find("a0:0,-1,0,0,chrono 0 a1:0,-1,0,0,chrono 77 "), std::string::npos) << state;
+    }
 }
 
 } // namespace
