@@ -362,6 +362,71 @@ TEST_F(UpdaterZip, NothingIsWrittenThroughALink)
     EXPECT_FALSE(fs::exists(dir.path() / "x"));
 }
 
+// A zip whose entries claim the given sizes over two bytes of deflate data
+// each (an empty stream): the directory alone decides.
+static fx::Bytes zipClaiming(const std::vector<uint32_t>& sizes)
+{
+    fx::Bytes zip, central;
+    auto put = [](fx::Bytes& b, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(value >> (8 * i)));
+    };
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const uint32_t offset = uint32_t(zip.size());
+        for (fx::Bytes* b : {&zip, &central}) {
+            const bool local = b == &zip;
+            put(*b, local ? 0x04034B50 : 0x02014B50, 4);
+            if (!local) put(*b, 20, 2);   // made by
+            put(*b, 20, 2);               // needed
+            put(*b, 0, 2);                // flags
+            put(*b, 8, 2);                // deflated
+            put(*b, 0, 4);                // time, date
+            put(*b, 0, 4);                // CRC-32
+            put(*b, 2, 4);
+            put(*b, sizes[i], 4);
+            put(*b, uint32_t(name.size()), 2);
+            put(*b, 0, 2);   // extra
+            if (!local) {
+                put(*b, 0, 2 + 2 + 2 + 4);   // comment, disk, internal, external
+                put(*b, offset, 4);
+            }
+            b->insert(b->end(), name.begin(), name.end());
+            if (local) b->insert(b->end(), {0x03, 0x00});
+        }
+    }
+    const uint32_t cdOffset = uint32_t(zip.size());
+    zip.insert(zip.end(), central.begin(), central.end());
+    put(zip, 0x06054B50, 4);
+    put(zip, 0, 4);
+    put(zip, uint32_t(sizes.size()), 2);
+    put(zip, uint32_t(sizes.size()), 2);
+    put(zip, uint32_t(central.size()), 4);
+    put(zip, cdOffset, 4);
+    put(zip, 0, 2);
+    return zip;
+}
+
+TEST(UpdaterZipLimits, TheWholePackageIsBounded)
+{
+    constexpr uint32_t mib256 = 256u << 20;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> sizes;
+        const char* error;   // empty: accepted
+    };
+    const Case cases[] = {
+        {"four at the entry limit", {mib256, mib256, mib256, mib256}, ""},
+        {"five at the entry limit", {mib256, mib256, mib256, mib256, mib256}, "too large"},
+        {"one past the entry limit", {mib256 + 1}, "f0: too large"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ZipEntry> entries;
+        std::string error;
+        EXPECT_EQ(readZipDirectory(zipClaiming(c.sizes), entries, error), !*c.error) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
 // --- Check ---
 
 TEST_F(Updater, CheckStates)
@@ -536,6 +601,25 @@ TEST_F(Updater, AFileThatCannotBeMovedAsideRollsBack)
     EXPECT_TRUE(logHas("Update: Kesto restored"));
     expectOldFiles();
     EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
+}
+
+// The second program cannot be moved in after its old copy went aside: that
+// copy comes back at once, and the first program is restored from "old".
+TEST_F(Updater, AFileThatCannotBeMovedInRollsBack)
+{
+    serve();
+    publish(kGoodPackage);
+    afterUpdateFileReplacedForTests = [](const std::string& name) {
+        if (name == "Kesto") fs::remove(getUpdateFolder() / "new/Ashgrove/Launcher");
+    };
+    EXPECT_EQ(install(), 7);
+    EXPECT_NE(log().find("Update: Kesto replaced\nUpdate: ERROR: Launcher could not be replaced: "), std::string::npos)
+        << log();
+    EXPECT_TRUE(logHas("Update: Kesto restored"));
+    expectOldFiles();
+    EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
+    removeUpdateLeftovers();   // the next start
+    expectOldFiles();
 }
 
 // The process ends in the middle of the replacement, after the first, the
