@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 //   --- State ---
 //   --- Tools ---
 //   --- Versions ---
+//   --- Update folder lock ---
 //   --- Check ---
 //   --- Replacing files ---
 //   --- Installation ---
@@ -378,6 +379,8 @@ namespace {
 // race for.
 class UpdateFolderLock {
 public:
+    bool busy = false;   // take failed because another launcher holds it
+
     UpdateFolderLock() = default;
     UpdateFolderLock(const UpdateFolderLock&) = delete;
     UpdateFolderLock& operator=(const UpdateFolderLock&) = delete;
@@ -385,8 +388,8 @@ public:
     {
         if (fd >= 0) close(fd);
     }
-    // Creates the folder when asked; false when it is missing or another
-    // launcher holds it (busy is then set).
+    // Creates the folder when asked; false when it is missing, not a
+    // folder, or held by another launcher (busy is then set).
     bool take(const fs::path& folder, bool create)
     {
         std::error_code ec;
@@ -406,7 +409,6 @@ public:
         fd = -1;
         return false;
     }
-    bool busy = false;
 
 private:
     int fd = -1;
