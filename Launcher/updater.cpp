@@ -194,7 +194,8 @@ int32_t runSystemTool(const std::string& program, const std::vector<std::string>
     int error = 0;
     {
         std::lock_guard<std::mutex> lock(s_toolMutex);
-        error = s_stopping ? ECANCELED : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
+        error = s_stopping ? ECANCELED
+                           : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
         if (error == 0) s_toolPid = pid;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -268,7 +269,7 @@ bool downloadWithCurl(const std::string& address, const fs::path& target, int32_
     // -q first: no settings file. https only, also after a redirection;
     // bounded in time, and in size here as the bytes come (a server need
     // not announce a length).
-    std::vector<std::string> arguments = {"-q",      "-fsSL",       "--proto",       "=https",
+    std::vector<std::string> arguments = {"-q",           "-fsSL",  "--proto",    "=https",
                                           "--proto-redir", "=https", "--max-time", std::to_string(seconds),
                                           "--max-filesize", std::to_string(maxBytes)};
     if (!settings.caFile.empty()) arguments.insert(arguments.end(), {"--cacert", settings.caFile});
@@ -276,8 +277,14 @@ bool downloadWithCurl(const std::string& address, const fs::path& target, int32_
     int64_t written = 0;
     bool tooLarge = false, writeFailed = false;
     const int32_t code = runSystemTool(settings.curlProgram, arguments, [&](const char* data, size_t size) {
-        if (int64_t(size) > maxBytes - written) return !(tooLarge = true);
-        if (!writeAll(fd, data, size)) return !(writeFailed = true);
+        if (int64_t(size) > maxBytes - written) {
+            tooLarge = true;
+            return false;
+        }
+        if (!writeAll(fd, data, size)) {
+            writeFailed = true;
+            return false;
+        }
         written += int64_t(size);
         return true;
     });

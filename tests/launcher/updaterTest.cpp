@@ -270,7 +270,8 @@ TEST(UpdaterReleaseAnswer, ReadsTheTagAndTheAssetNamesOnly)
     // Deep nesting costs nothing (no tree is built).
     ReleaseAnswer answer;
     std::string error;
-    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"tag_name\": \"v2\"}";
+    const std::string deep =
+        "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"tag_name\": \"v2\"}";
     EXPECT_TRUE(parseReleaseAnswer(deep, answer, error)) << error;
     EXPECT_EQ(answer.tag, "v2");
 }
