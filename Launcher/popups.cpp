@@ -27,7 +27,7 @@
 #include "screens.h"
 #include "startGame.h"
 
-const char* const projectPageAddress = "https://github.com/ashgrove-engine/ashgrove";
+const char* const projectPageAddress = VREX_PROJECT_PAGE_ADDRESS;
 const char* const makerName = "the Ashgrove team";
 
 static bool s_dontWarnAgain = false;
@@ -91,14 +91,15 @@ bool drawSecondaryButton(const char* id, const char* text, ImVec2 pos, ImVec2 si
 }
 
 PopupButtons drawPopupButtonRow(const char* primaryId, const char* primaryText, const char* secondaryId,
-                                const char* secondaryText, const LauncherMetrics& metrics, const LauncherFonts& fonts)
+                                const char* secondaryText, const LauncherMetrics& metrics, const LauncherFonts& fonts,
+                                bool primaryEnabled)
 {
     const float s = metrics.scale;
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float w = (ImGui::GetContentRegionAvail().x - 10.0f * s) / 2;
     const float h = (metrics.touch ? 44.0f : 40.0f) * s;
     PopupButtons out;
-    out.primary = drawFrameButton(primaryId, primaryText, start, ImVec2(w, h), fonts.semibold16, true);
+    out.primary = drawFrameButton(primaryId, primaryText, start, ImVec2(w, h), fonts.semibold16, primaryEnabled);
     ImGui::SameLine(0.0f, 10.0f * s);
     out.secondary =
         drawSecondaryButton(secondaryId, secondaryText, ImGui::GetCursorScreenPos(), ImVec2(w, h), fonts.semibold16);
@@ -132,8 +133,9 @@ void drawAboutPopup(const LauncherMetrics& metrics, const LauncherFonts& fonts)
     wrappedText(launcherTheme[11], launcherText(42));
     ImGui::Spacing();
     ImGui::Spacing();
-    const PopupButtons buttons =
-        drawPopupButtonRow("##aboutGithub", launcherText(43), "##aboutClose", launcherText(37), metrics, fonts);
+    // A build without a project page has nothing to open.
+    const PopupButtons buttons = drawPopupButtonRow("##aboutGithub", launcherText(43), "##aboutClose",
+                                                    launcherText(37), metrics, fonts, *projectPageAddress != '\0');
     if (buttons.primary && !SDL_OpenURL(projectPageAddress)) launcherLog("Could not open GitHub: %s", SDL_GetError());
     const bool back = backRequest[kBackAboutPopup];
     backRequest[kBackAboutPopup] = false;

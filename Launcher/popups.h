@@ -22,10 +22,11 @@ struct PopupButtons {
 };
 // Primary and secondary buttons side by side, then a 4-pixel gap.
 PopupButtons drawPopupButtonRow(const char* primaryId, const char* primaryText, const char* secondaryId,
-                                const char* secondaryText, const LauncherMetrics& metrics, const LauncherFonts& fonts);
+                                const char* secondaryText, const LauncherMetrics& metrics, const LauncherFonts& fonts,
+                                bool primaryEnabled = true);
 bool drawSecondaryButton(const char* id, const char* text, ImVec2 pos, ImVec2 size, ImFont* font);
 
-// The project page the about popup opens.
+// The project page the about popup opens (a build setting); empty: none.
 extern const char* const projectPageAddress;
 extern const char* const makerName;
 

@@ -1,7 +1,8 @@
 // Test build only: the updater asks a release service of the test's own,
 // LAUNCHER_TEST_UPDATE_ADDRESS (owner "o", repository "r"), with the key
-// LAUNCHER_TEST_UPDATE_KEY; without one it asks a closed local port, so a
-// test never reaches any other address.
+// LAUNCHER_TEST_UPDATE_KEY and the certificate LAUNCHER_TEST_UPDATE_CA;
+// without an address it asks a closed local port, so a test never reaches
+// any other address.
 #include <cstdlib>
 #include <string>
 
@@ -14,11 +15,13 @@ struct TestUpdateSettings {
     {
         const char* address = std::getenv("LAUNCHER_TEST_UPDATE_ADDRESS");
         const char* key = std::getenv("LAUNCHER_TEST_UPDATE_KEY");
+        const char* ca = std::getenv("LAUNCHER_TEST_UPDATE_CA");
         UpdateSettings& s = updateSettings();
         s.apiAddress = s.webAddress = address ? address : "https://127.0.0.1:1";
         s.owner = "o";
         s.repository = "r";
         if (key) s.publicKey = key;
+        if (ca) s.caFile = ca;
         s.checkSeconds = 5;
         s.downloadSeconds = 10;
     }

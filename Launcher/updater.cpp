@@ -1,7 +1,11 @@
 #include "updater.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +29,10 @@
 #include "launcherApp.h"
 #include "launcherState.h"
 #include "launcherTexts.h"
+#include "popups.h"
+#include "releaseAnswer.h"
+#include "screens.h"
 #include "zipReader.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -35,6 +40,7 @@ namespace fs = std::filesystem;
 //   --- State ---
 //   --- Tools ---
 //   --- Versions ---
+//   --- Update folder lock ---
 //   --- Check ---
 //   --- Replacing files ---
 //   --- Installation ---
@@ -45,7 +51,9 @@ namespace fs = std::filesystem;
 // launcher again), 7 installation failed.
 
 const char* const kUpdateProgramNames[2] = {"Launcher", "Kesto"};
+const char* const kVersionFileName = "version.txt";
 void (*afterUpdateFileReplacedForTests)(const std::string& name) = nullptr;
+void (*beforeUpdateFileUnpackedForTests)() = nullptr;
 
 namespace {
 
@@ -79,9 +87,16 @@ std::string utf8(const fs::path& path)
 
 UpdateSettings& updateSettings()
 {
-    static UpdateSettings settings{VREX_UPDATE_API_ADDRESS, VREX_UPDATE_WEB_ADDRESS, VREX_UPDATE_OWNER,
-                                   VREX_UPDATE_REPOSITORY,  VREX_UPDATE_PUBLIC_KEY,  "/usr/bin/curl",
-                                   30,                      600,                     1 << 20,
+    static UpdateSettings settings{VREX_UPDATE_API_ADDRESS,
+                                   VREX_UPDATE_WEB_ADDRESS,
+                                   VREX_UPDATE_OWNER,
+                                   VREX_UPDATE_REPOSITORY,
+                                   VREX_UPDATE_PUBLIC_KEY,
+                                   "/usr/bin/curl",
+                                   "",
+                                   30,
+                                   600,
+                                   1 << 20,
                                    int64_t(512) << 20};
     return settings;
 }
@@ -116,23 +131,114 @@ std::string getPackageName(const std::string& version)
 
 // --- Tools ---
 
-int32_t runSystemTool(const std::string& program, const std::vector<std::string>& arguments)
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Logs the tool's error text, one line each, at most this much of it.
+constexpr size_t kMaxToolErrorText = 4096;
+
+void logToolErrorText(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        if (!line.empty()) launcherLog("Update: %s", line.c_str());
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+int32_t runSystemTool(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::function<bool(const char*, size_t)>& output)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // No variable of ours reaches the tool: proxies, trusted certificates,
+    // the home folder with its settings file are the user's, not the
+    // updater's.
+    char* noEnvironment[] = {nullptr};
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        const int error = errno;
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            if (fd >= 0) close(fd);
+        launcherLog("Update: ERROR: %s could not be started (error %lu)", fs::path(program).filename().c_str(),
+                    static_cast<unsigned long>(error));
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     pid_t pid = 0;
+    int error = 0;
     {
         std::lock_guard<std::mutex> lock(s_toolMutex);
-        const int error = s_stopping ? ECANCELED : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-        if (error != 0) {
-            launcherLog("Update: ERROR: %s could not be started (error %lu)",
-                        fs::path(program).filename().c_str(), static_cast<unsigned long>(error));
-            return -1;
-        }
-        s_toolPid = pid;
+        error = s_stopping ? ECANCELED
+                           : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
+        if (error == 0) s_toolPid = pid;
     }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    if (error != 0) {
+        close(out[0]);
+        close(err[0]);
+        launcherLog("Update: ERROR: %s could not be started (error %lu)", fs::path(program).filename().c_str(),
+                    static_cast<unsigned long>(error));
+        return -1;
+    }
+
+    // Both pipes to their end; once output refuses, the tool is ended and
+    // the rest of what it writes is dropped.
+    std::string errorText;
+    bool refused = false;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    char buffer[65536];
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (pollfd& p : fds) {
+            if (p.fd < 0 || p.revents == 0) continue;
+            const ssize_t n = read(p.fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close(p.fd);
+                p.fd = -1;
+                continue;
+            }
+            if (&p == &fds[1]) {
+                errorText.append(buffer, std::min(size_t(n), kMaxToolErrorText - errorText.size()));
+            } else if (!refused && !output(buffer, size_t(n))) {
+                refused = true;
+                kill(pid, SIGTERM);   // not reaped yet: still ours
+            }
+        }
+    }
+    for (const pollfd& p : fds)
+        if (p.fd >= 0) close(p.fd);
     // Wait without reaping first: until the pid is forgotten it cannot be
     // given to another process that the exit would then end.
     siginfo_t info{};
@@ -146,6 +252,7 @@ int32_t runSystemTool(const std::string& program, const std::vector<std::string>
     pid_t waited;
     do waited = waitpid(pid, &status, 0);
     while (waited < 0 && errno == EINTR);
+    logToolErrorText(errorText);
     if (waited != pid) return 1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -153,37 +260,76 @@ int32_t runSystemTool(const std::string& program, const std::vector<std::string>
 
 bool downloadWithCurl(const std::string& address, const fs::path& target, int32_t seconds, int64_t maxBytes)
 {
-    // https only, also after a redirection; bounded in time and size.
-    const int32_t code =
-        runSystemTool(updateSettings().curlProgram,
-                      {"-fsSL", "--proto", "=https", "--proto-redir", "=https", "--max-time", std::to_string(seconds),
-                       "--max-filesize", std::to_string(maxBytes), "-o", utf8(target), address});
-    if (code == 0) return true;
-    launcherLog("Update: ERROR: download of %s failed (curl %d)", address.c_str(), code);
-    return false;
+    const UpdateSettings& settings = updateSettings();
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        launcherLog("Update: ERROR: %s could not be written: %s", utf8(target).c_str(), strerror(errno));
+        return false;
+    }
+    // -q first: no settings file. https only, also after a redirection;
+    // bounded in time, and in size here as the bytes come (a server need
+    // not announce a length).
+    std::vector<std::string> arguments = {"-q",           "-fsSL",  "--proto",    "=https",
+                                          "--proto-redir", "=https", "--max-time", std::to_string(seconds),
+                                          "--max-filesize", std::to_string(maxBytes)};
+    if (!settings.caFile.empty()) arguments.insert(arguments.end(), {"--cacert", settings.caFile});
+    arguments.push_back(address);
+    int64_t written = 0;
+    bool tooLarge = false, writeFailed = false;
+    const int32_t code = runSystemTool(settings.curlProgram, arguments, [&](const char* data, size_t size) {
+        if (int64_t(size) > maxBytes - written) {
+            tooLarge = true;
+            return false;
+        }
+        if (!writeAll(fd, data, size)) {
+            writeFailed = true;
+            return false;
+        }
+        written += int64_t(size);
+        return true;
+    });
+    writeFailed = close(fd) != 0 || writeFailed;
+    if (tooLarge || writeFailed || code != 0) {
+        std::error_code ec;
+        fs::remove(target, ec);
+    }
+    if (tooLarge) {
+        launcherLog("Update: ERROR: download of %s failed (more than %lld bytes)", address.c_str(),
+                    static_cast<long long>(maxBytes));
+        return false;
+    }
+    if (code != 0) {
+        launcherLog("Update: ERROR: download of %s failed (curl %d)", address.c_str(), code);
+        return false;
+    }
+    if (writeFailed) {
+        launcherLog("Update: ERROR: %s could not be written", utf8(target).c_str());
+        return false;
+    }
+    return true;
 }
 
-std::string readTextFile(const fs::path& path)
+bool readBoundedFile(const fs::path& path, int64_t maxBytes, std::string& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string findJsonString(const std::string& json, const std::string& key)
-{
-    const std::string quoted = "\"" + key + "\"";
-    const size_t at = json.find(quoted);
-    if (at == std::string::npos) return {};
-    const size_t colon = json.find(':', at + quoted.size());
-    if (colon == std::string::npos) return {};
-    const size_t open = json.find('"', colon);
-    if (open == std::string::npos) return {};
-    const size_t close = json.find('"', open + 1);
-    if (close == std::string::npos) return {};
-    return json.substr(open + 1, close - open - 1);
+    out.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool fits = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+    if (fits) out.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (fits && done < out.size()) {
+        const ssize_t n = read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    close(fd);
+    if (!fits || done != out.size()) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 // --- Versions ---
@@ -229,14 +375,81 @@ int32_t compareVersions(const std::string& a, const std::string& b)
     return compareVersionParts(a.substr(da + 1), b.substr(db + 1));
 }
 
+// --- Update folder lock ---
+
+namespace {
+
+// Held by the one launcher that works in the update folder (a check, an
+// installation, or the removal of leftovers): a second launcher in the same
+// folder keeps its hands off the first one's files and journal. The lock is
+// on the folder itself, so removing the folder cannot leave a lock file to
+// race for.
+class UpdateFolderLock {
+public:
+    bool busy = false;   // take failed because another launcher holds it
+
+    UpdateFolderLock() = default;
+    UpdateFolderLock(const UpdateFolderLock&) = delete;
+    UpdateFolderLock& operator=(const UpdateFolderLock&) = delete;
+    ~UpdateFolderLock()
+    {
+        if (fd >= 0) close(fd);
+    }
+    // Creates the folder when asked; false when it is missing, not a
+    // folder, or held by another launcher (busy is then set).
+    bool take(const fs::path& folder, bool create)
+    {
+        std::error_code ec;
+        if (create) fs::create_directories(folder, ec);
+        fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        int rc;
+        do rc = flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        // Locked, but perhaps a folder that the holder removed meanwhile.
+        struct stat held {}, now {};
+        if (rc == 0 && fstat(fd, &held) == 0 && lstat(folder.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino)
+            return true;
+        busy = rc != 0 && errno == EWOULDBLOCK;
+        close(fd);
+        fd = -1;
+        return false;
+    }
+
+private:
+    int fd = -1;
+};
+
+constexpr const char* kUpdateFolderBusy = "Update: ERROR: another launcher is updating in this folder";
+
+} // namespace
+
 // --- Check ---
+
+bool updatesAreOn(const UpdateSettings& settings)
+{
+    unsigned char key[crypto_sign_PUBLICKEYBYTES];
+    size_t keyLength = 0;
+    const std::string& hex = settings.publicKey;
+    // The all-zero placeholder and every other small-order or malformed key
+    // verify no package (or, worse, forgeries): no point in asking.
+    return sodium_init() >= 0 && hex.size() == 2 * sizeof key &&
+           sodium_hex2bin(key, sizeof key, hex.c_str(), hex.size(), nullptr, &keyLength, nullptr) == 0 &&
+           keyLength == sizeof key && crypto_core_ed25519_is_valid_point(key) == 1 && !settings.apiAddress.empty() &&
+           !settings.webAddress.empty() && !settings.owner.empty() && !settings.repository.empty();
+}
 
 void updateCheckThread()
 {
     const UpdateSettings settings = updateSettings();
     const fs::path folder = getUpdateFolder();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    UpdateFolderLock lock;
+    if (!lock.take(folder, true)) {
+        launcherLog("%s", lock.busy ? kUpdateFolderBusy : "Update: ERROR: the update folder could not be created");
+        s_state.exchange(4);
+        return;
+    }
     launcherLog("Update: looking for a newer version than %s", getCurrentVersion());
     const fs::path answerFile = folder / "latest.json";
     const std::string address =
@@ -245,11 +458,20 @@ void updateCheckThread()
         s_state.exchange(4);
         return;
     }
-    const std::string answer = readTextFile(answerFile);
+    std::string answer;
+    const bool read = readBoundedFile(answerFile, settings.maxAnswerBytes, answer);
+    std::error_code ec;
     fs::remove(answerFile, ec);
     fs::remove(folder, ec);   // only when empty
+    ReleaseAnswer release;
+    std::string why = "it could not be read";
+    if (!read || !parseReleaseAnswer(answer, release, why)) {
+        launcherLog("Update: ERROR: GitHub's answer is not a release description: %s", why.c_str());
+        s_state.exchange(4);
+        return;
+    }
 
-    const std::string tag = findJsonString(answer, "tag_name");
+    const std::string& tag = release.tag;
     const std::string version = !tag.empty() && tag[0] == 'v' ? tag.substr(1) : tag;
     const bool usable = !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
@@ -265,10 +487,12 @@ void updateCheckThread()
         s_latestVersion = version;
     }
     const bool newer = compareVersions(version, getCurrentVersion()) > 0;
-    // The package is installable only with its signature.
+    // Published: the package and its signature are among the release's files.
     const std::string package = getPackageName(version);
-    const bool published =
-        answer.find(package) != std::string::npos && answer.find(package + ".sig") != std::string::npos;
+    auto hasAsset = [&](const std::string& name) {
+        return std::find(release.assets.begin(), release.assets.end(), name) != release.assets.end();
+    };
+    const bool published = hasAsset(package) && hasAsset(package + ".sig");
     launcherLog("Update: latest release %s (%s%s)", tag.c_str(), newer ? "newer" : "not newer",
                 newer && !published ? ", its package is not ready yet" : "");
     s_state.exchange(newer && published ? 3 : 2);
@@ -288,6 +512,12 @@ void startUpdateCheck()
 {
     const int32_t state = s_state.load();
     if (state == 1 || state == 5 || state == 6) return;
+    if (!updatesAreOn(updateSettings())) {
+        static bool s_told = false;   // main thread only
+        if (!s_told) launcherLog("Update: updates are off in this build (no release key or repository)");
+        s_told = true;
+        return;
+    }
     if (s_checkThread.joinable()) s_checkThread.join();   // ended: it set the state
     s_state.exchange(1);
     try {
@@ -431,6 +661,12 @@ void removeUpdateLeftovers()
     const fs::path folder = getUpdateFolder();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(folder, ec))) return;
+    // A launcher that is installing now holds it: its journal is not ours.
+    UpdateFolderLock lock;
+    if (!lock.take(folder, false) && lock.busy) {
+        launcherLog("Update: leftovers of the last update kept: another launcher is updating");
+        return;
+    }
     try {
         rollBackInterruptedUpdate(folder);
     } catch (const std::exception& e) {
@@ -456,9 +692,30 @@ bool verifyPackageSignature(const std::string& package, const std::string& signa
                                        key) == 0;
 }
 
+static bool stopRequested()
+{
+    std::lock_guard<std::mutex> lock(s_toolMutex);
+    return s_stopping;
+}
+
+// The signature covers the package, not the release it is offered as: the
+// package names its own version in kVersionFileName at its root, so an
+// older package cannot be offered again under a newer tag.
+static bool packageIsVersion(const fs::path& root, const std::string& version)
+{
+    std::string text;
+    if (!readBoundedFile(root / kVersionFileName, 64, text)) return false;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text == version;
+}
+
 static bool installVersion(const std::string& version)
 {
     const UpdateSettings settings = updateSettings();
+    if (compareVersions(version, getCurrentVersion()) <= 0) {
+        launcherLog("Update: ERROR: %s is not newer than %s", version.c_str(), getCurrentVersion());
+        return false;
+    }
     const fs::path folder = getUpdateFolder();
     const std::string packageName = getPackageName(version);
     const fs::path packageFile = folder / packageName;
@@ -470,20 +727,30 @@ static bool installVersion(const std::string& version)
     if (!downloadWithCurl(base, packageFile, settings.downloadSeconds, settings.maxPackageBytes) ||
         !downloadWithCurl(base + ".sig", signatureFile, settings.checkSeconds, 4096))
         return false;
-    const std::string package = readTextFile(packageFile);
-    if (!verifyPackageSignature(package, readTextFile(signatureFile))) {
+    std::string package, signature;
+    if (!readBoundedFile(packageFile, settings.maxPackageBytes, package) ||
+        !readBoundedFile(signatureFile, 4096, signature) || !verifyPackageSignature(package, signature)) {
         launcherLog("Update: ERROR: the signature of %s does not match", packageName.c_str());
         return false;
     }
     std::string reason;
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(package.data()), package.size());
-    if (!unpackZip(bytes, unpacked, {kUpdateProgramNames[0], kUpdateProgramNames[1]}, reason)) {
+    const std::vector<std::string> programs = {kUpdateProgramNames[0], kUpdateProgramNames[1]};
+    auto stop = [] {
+        if (beforeUpdateFileUnpackedForTests) beforeUpdateFileUnpackedForTests();
+        return stopRequested();
+    };
+    if (!unpackZip(bytes, unpacked, programs, reason, stop)) {
         launcherLog("Update: ERROR: the package could not be unpacked (%s)", reason.c_str());
         return false;
     }
     const fs::path root = findPackageRoot(unpacked);
     if (root.empty()) {
         launcherLog("Update: ERROR: the package has no %s and %s", kUpdateProgramNames[0], kUpdateProgramNames[1]);
+        return false;
+    }
+    if (!packageIsVersion(root, version)) {
+        launcherLog("Update: ERROR: the package's %s does not say %s", kVersionFileName, version.c_str());
         return false;
     }
     {
@@ -501,11 +768,18 @@ static bool installVersion(const std::string& version)
 void installUpdateThread(std::string version)
 {
     const fs::path folder = getUpdateFolder();
+    launcherLog("Update: installing %s", version.c_str());
+    UpdateFolderLock lock;
+    if (!lock.take(folder, true)) {
+        launcherLog("%s", lock.busy ? kUpdateFolderBusy : "Update: ERROR: the update folder could not be created");
+        launcherLog("Update: failed, nothing was changed");
+        s_state.exchange(7);
+        return;
+    }
     const fs::path unpacked = folder / "new";
     std::error_code ec;
     fs::remove_all(unpacked, ec);
     fs::create_directories(unpacked, ec);
-    launcherLog("Update: installing %s", version.c_str());
     bool ok = false;
     try {
         ok = installVersion(version);
@@ -536,13 +810,16 @@ void startUpdateInstall()
     }
 }
 
+void requestUpdateStop()
+{
+    std::lock_guard<std::mutex> lock(s_toolMutex);
+    s_stopping = true;
+    if (s_toolPid > 0) kill(s_toolPid, SIGTERM);
+}
+
 void waitForUpdateInstall()
 {
-    {
-        std::lock_guard<std::mutex> lock(s_toolMutex);
-        s_stopping = true;
-        if (s_toolPid > 0) kill(s_toolPid, SIGTERM);
-    }
+    requestUpdateStop();
     while (s_installingFiles.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (s_checkThread.joinable()) s_checkThread.join();
     if (s_installThread.joinable()) s_installThread.join();
@@ -564,36 +841,6 @@ void resetUpdaterForTests()
 }
 
 // --- Popup ---
-
-namespace {
-
-// Framed (primary) or secondary button; true when pressed.
-bool popupButton(const char* id, const char* label, bool framed, float width, float height, float scale,
-                 const LauncherFonts& fonts)
-{
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    const bool pressed = ImGui::InvisibleButton(id, ImVec2(width, height), ImGuiButtonFlags_EnableNav);
-    const bool hovered = ImGui::IsItemHovered();
-    const ImVec2 max(min.x + width, min.y + height);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const float rounding = 10.0f;
-    if (framed) {
-        draw->AddRectFilled(min, max, launcherTheme[hovered ? kThemeHighlight : 3], rounding);
-        draw->AddRect(min, max, launcherTheme[kThemeHighlight], rounding, 0, 1.2f * scale);
-    } else {
-        draw->AddRectFilled(min, max, launcherTheme[hovered ? 15 : 14], rounding);
-        draw->AddRect(min, max, launcherTheme[hovered ? kThemeHighlight : 3], rounding, 0, 1.2f);
-    }
-    ImGui::PushFont(fonts.semibold16, fonts.semibold16->LegacySize);
-    const ImVec2 text = ImGui::CalcTextSize(label);
-    draw->AddText(ImVec2(min.x + (width - text.x) * 0.5f, min.y + (height - text.y) * 0.5f),
-                  launcherTheme[framed ? 0 : 11], label);
-    ImGui::PopFont();
-    drawFocusFrame(min, max, rounding);
-    return pressed;
-}
-
-} // namespace
 
 void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts)
 {
@@ -647,23 +894,28 @@ void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const
     ImGui::Spacing();
     ImGui::Spacing();
 
+    // The launcher's framed button for Install and Accept, its secondary
+    // button for the others.
     const float height = (metrics.touch ? 44.0f : 40.0f) * scale;
     const float inner = ImGui::GetContentRegionAvail().x;
     if (updateState == 1 || updateState == 5) {
         ImGui::Dummy(ImVec2(inner, height));   // no way out while it works
+        ImGui::Dummy(ImVec2(0.0f, 4.0f * scale));
     } else if (updateState == 3) {
-        const float half = (inner - 10.0f * scale) / 2.0f;
-        if (popupButton("##updateInstall", launcherText(31), true, half, height, scale, fonts)) startUpdateInstall();
-        ImGui::SameLine(0.0f, 10.0f * scale);
-        if (popupButton("##updateLater", launcherText(32), false, half, height, scale, fonts) || back)
-            ImGui::CloseCurrentPopup();
-    } else if (updateState == 6) {
-        if (popupButton("##updateAccept", launcherText(36), true, inner, height, scale, fonts) || back)
-            state.quitRequested = true;
+        const PopupButtons pressed =
+            drawPopupButtonRow("##updateInstall", launcherText(31), "##updateLater", launcherText(32), metrics, fonts);
+        if (pressed.primary) startUpdateInstall();
+        if (pressed.secondary || back) ImGui::CloseCurrentPopup();
     } else {
-        if (popupButton("##updateClose", launcherText(37), false, inner, height, scale, fonts) || back)
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const ImVec2 size(inner, height);
+        if (updateState == 6) {
+            if (drawFrameButton("##updateAccept", launcherText(36), at, size, fonts.semibold16, true) || back)
+                state.quitRequested = true;
+        } else if (drawSecondaryButton("##updateClose", launcherText(37), at, size, fonts.semibold16) || back) {
             ImGui::CloseCurrentPopup();
+        }
+        ImGui::Dummy(ImVec2(0.0f, 4.0f * scale));
     }
-    ImGui::Dummy(ImVec2(0.0f, 4.0f * scale));
     ImGui::EndPopup();
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The updater: at start a background check asks the release service for the
 // latest release; installing downloads its zip and signature with curl,
-// verifies the signature, unpacks the zip in process and replaces the
-// program files, rolling back on any failure, also after the process was cut
-// short (a journal in "Update"). The interface follows one atomic state.
+// verifies the signature and the version the package names, unpacks the zip
+// in process and replaces the program files, rolling back on any failure,
+// also after the process was cut short (a journal in "Update", locked while
+// in use). The interface follows one atomic state.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct UpdateSettings {
     std::string repository;
     std::string publicKey;     // Ed25519, 64 hexadecimal digits
     std::string curlProgram;   // never looked up on the search path
+    std::string caFile;        // trusted certificates in place of the system's (tests)
     int32_t checkSeconds = 30;
     int32_t downloadSeconds = 600;
     int64_t maxAnswerBytes = 0;
@@ -28,8 +31,14 @@ struct UpdateSettings {
 };
 UpdateSettings& updateSettings();
 
+// Without a usable key, owner and repository a build never asks for updates.
+bool updatesAreOn(const UpdateSettings& settings);
+
 // Programs of a package: both must be at its root; they get mode 0755.
 extern const char* const kUpdateProgramNames[2];
+// At the package root: the package's version, as its release tag without
+// the "v" (a line end may follow). The signature covers it.
+extern const char* const kVersionFileName;
 
 const char* getCurrentVersion();
 int32_t getUpdateState();   // 0..7, see updater.cpp
@@ -37,19 +46,26 @@ std::string getLatestVersion();
 void removeUpdateLeftovers();
 void startUpdateCheck();
 void startUpdateInstall();
-// At exit: ends a running curl, waits for a replacement in progress and
-// joins the updater's threads.
+// At exit: ends a running curl, stops an unpack between two files, waits for
+// a replacement in progress and joins the updater's threads.
 void waitForUpdateInstall();
+// Its first step: asks the threads to stop, without waiting.
+void requestUpdateStop();
 void drawUpdatePopup(LauncherState& state, const LauncherMetrics& metrics, const LauncherFonts& fonts);
 
 // Parts, open to the tests.
 void updateCheckThread();
 void installUpdateThread(std::string version);
-int32_t runSystemTool(const std::string& program, const std::vector<std::string>& arguments);
+// Runs program with an empty environment and nothing on its input; its
+// output goes to output as it comes (false from output ends the program),
+// its error text to the log. The exit code, or -1 when it did not start.
+int32_t runSystemTool(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::function<bool(const char*, size_t)>& output);
+// Fails, leaving no file, past maxBytes whether or not the server said so.
 bool downloadWithCurl(const std::string& address, const std::filesystem::path& target, int32_t seconds,
                       int64_t maxBytes);
-std::string readTextFile(const std::filesystem::path& path);
-std::string findJsonString(const std::string& json, const std::string& key);
+// A regular file of at most maxBytes, whole; false otherwise (out empty).
+bool readBoundedFile(const std::filesystem::path& path, int64_t maxBytes, std::string& out);
 std::vector<std::string> splitVersion(const std::string& version);
 int32_t compareVersionParts(const std::string& a, const std::string& b);
 int32_t compareVersions(const std::string& a, const std::string& b);
@@ -64,3 +80,5 @@ void resetUpdaterForTests();
 // Test seam: called after each file is replaced (the program tests end the
 // process there to show the journal's roll-back).
 extern void (*afterUpdateFileReplacedForTests)(const std::string& name);
+// Test seam: called before each file of the package is unpacked.
+extern void (*beforeUpdateFileUnpackedForTests)();

@@ -184,13 +184,16 @@ bool readZipEntry(std::span<const uint8_t> zip, const ZipEntry& entry, std::vect
 }
 
 bool unpackZip(std::span<const uint8_t> zip, const fs::path& folder, const std::vector<std::string>& programs,
-               std::string& error)
+               std::string& error, const std::function<bool()>& stop)
 {
     std::vector<ZipEntry> entries;
     if (!readZipDirectory(zip, entries, error)) return false;
     std::vector<uint8_t> bytes;
-    for (const ZipEntry& e : entries)
-        if (!e.folder && !readZipEntry(zip, e, bytes, error)) return false;
+    for (const ZipEntry& e : entries) {
+        if (e.folder) continue;
+        if (stop && stop()) return fail(error, "stopped");
+        if (!readZipEntry(zip, e, bytes, error)) return false;
+    }
 
     // Name order; parents before their contents.
     std::sort(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
@@ -208,6 +211,7 @@ bool unpackZip(std::span<const uint8_t> zip, const fs::path& folder, const std::
             if (!makeFolder(folder / key)) return fail(error, key + ": " + strerror(errno));
             continue;
         }
+        if (stop && stop()) return fail(error, "stopped");
         if (!readZipEntry(zip, e, bytes, error)) return false;
         const std::string base = key.substr(key.rfind('/') + 1);
         const bool program = std::find(programs.begin(), programs.end(), base) != programs.end();

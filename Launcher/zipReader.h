@@ -6,6 +6,7 @@
 // that leave the folder, no duplicates.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ bool readZipEntry(std::span<const uint8_t> zip, const ZipEntry& entry, std::vect
                   std::string& error);
 // Checks every entry, then creates the folders and files new under folder
 // (which must exist and be empty); the files named in programs get mode
-// 0755, the others 0644.
+// 0755, the others 0644. Before each file stop is asked: true gives up
+// there with the error "stopped".
 bool unpackZip(std::span<const uint8_t> zip, const std::filesystem::path& folder,
-               const std::vector<std::string>& programs, std::string& error);
+               const std::vector<std::string>& programs, std::string& error,
+               const std::function<bool()>& stop = {});

@@ -29,7 +29,7 @@ PACKAGES=(
   fonts-roboto fonts-font-awesome fonts-dejavu-core
   strace
   librsvg2-bin
-  libsodium-dev curl zip openssl python3
+  libsodium-dev nlohmann-json3-dev curl zip openssl python3
   g++-12
   adplay
   fontconfig

@@ -1,5 +1,9 @@
 // The launcher's popups on a bare ImGui context.
+#include <chrono>
 #include <functional>
+#include <thread>
+
+#include <SDL3/SDL_misc.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -7,6 +11,8 @@
 #include "launcherState.h"
 #include "launcherTestSupport.h"
 #include "popups.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,6 +105,33 @@ void clickPopupButton(const char* popup, int button, const std::function<void()>
     frame();
     io.AddMouseButtonEvent(0, false);
     frame();
+}
+
+// A build without a project page opens nothing from the about popup (a
+// fake xdg-open on the path shows what SDL would open).
+TEST_F(LauncherPopups, AboutOpensNothingInABuildWithoutAPage)
+{
+    if (*projectPageAddress) GTEST_SKIP() << "this build has a project page";
+    fx::DataFolder bin;
+    const fs::path opened = bin.path() / "opened";
+    const fs::path fake = bin.write("xdg-open", "#!/bin/sh\necho \"$1\" > " + opened.string() + "\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.str() + ":" + path).c_str(), 1);
+    auto waitForOpened = [&] {
+        for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return fs::exists(opened);
+    };
+    ASSERT_TRUE(SDL_OpenURL("https://example.invalid/"));   // the fake answers
+    ASSERT_TRUE(waitForOpened());
+    fs::remove(opened);
+
+    frame("##aboutPopup");
+    frame();
+    clickPopupButton("##aboutPopup", 0, [this] { frame(); });
+    EXPECT_FALSE(waitForOpened()) << fx::readText(opened);
+    EXPECT_TRUE(ImGui::IsPopupOpen("##aboutPopup", ImGuiPopupFlags_AnyPopupId));
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(LauncherPopups, MissingFilesPlayAnywayOrCancel)

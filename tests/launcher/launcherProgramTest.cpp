@@ -19,6 +19,7 @@
 #pragma GCC diagnostic pop
 
 #include "kestoRun.h"
+#include "popups.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -326,7 +327,7 @@ TEST_F(LauncherFolderDialog, WithoutADialogServiceThePathIsTyped)
 }
 
 // A new player's first start on an X display, by the mouse alone: Browse,
-// the about popup with its link, then PLAY.
+// the about popup with its link (none in a build without a page), then PLAY.
 TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)
 {
     fx::Xvfb xvfb;
@@ -357,8 +358,9 @@ TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)
     EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + game.str() + "\n"), std::string::npos) << text;
     EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + game.str() + "\""),
               std::string::npos);
+    // The page of this build, if it has one.
     for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(fx::readText(opened), "https://github.com/ashgrove-engine/ashgrove\n");
+    EXPECT_EQ(fx::readText(opened), *projectPageAddress ? std::string(projectPageAddress) + "\n" : "");
 }
 
 // A virtual gamepad: its east button closes the about popup when let go;

@@ -1,7 +1,9 @@
 # A release service for the updater's tests: HTTPS on 127.0.0.1 only, on a
 # free port printed as the first line, ending by itself after its lifetime.
 # Files under the root answer their paths; "redirects" (lines "path location")
-# answers with 302; a path ending in "/hang" never answers.
+# answers with 302; "streams" (lines "path size") sends the file at path,
+# padded with blanks to size bytes, without announcing a length; a path
+# ending in "/hang" never answers.
 import http.server
 import os
 import ssl
@@ -10,12 +12,20 @@ import threading
 import time
 
 root, cert, key, lifetime = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
-redirects = {}
-if os.path.exists(os.path.join(root, "redirects")):
-    for line in open(os.path.join(root, "redirects")):
-        if line.strip():
-            path, location = line.split()
-            redirects[path] = location
+
+
+def pairs(name):
+    table = {}
+    if os.path.exists(os.path.join(root, name)):
+        for line in open(os.path.join(root, name)):
+            if line.strip():
+                path, value = line.split()
+                table[path] = value
+    return table
+
+
+redirects = pairs("redirects")
+streams = pairs("streams")
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -28,6 +38,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", redirects[self.path])
             self.send_header("Content-Length", "0")
             self.end_headers()
+            return
+        if self.path in streams:
+            with open(os.path.join(root, self.path.lstrip("/")), "rb") as f:
+                body = f.read()
+            body += b" " * (int(streams[self.path]) - len(body))
+            self.send_response(200)
+            self.end_headers()
+            try:
+                for at in range(0, len(body), 65536):
+                    self.wfile.write(body[at:at + 65536])
+            except (BrokenPipeError, ConnectionResetError):
+                pass   # the client stopped reading
             return
         if self.path.endswith("/hang"):
             time.sleep(lifetime)

@@ -3,16 +3,27 @@
 // signatures made by openssl.
 #include "updater.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <thread>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "launcherState.h"
 #include "launcherTestSupport.h"
+#include "launcherTexts.h"
+#include "releaseAnswer.h"
+#include "screens.h"
 #include "zipReader.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +97,6 @@ protected:
         ASSERT_TRUE(keys().ok);
         resetUpdaterForTests();
         saved = updateSettings();
-        setenv("CURL_CA_BUNDLE", (keys().dir.path() / "cert.pem").c_str(), 1);
         app.write("Launcher", "old launcher");
         app.write("Kesto", "old engine");
         app.write("launcher.cfg", "debugMode = false\n");
@@ -96,11 +106,11 @@ protected:
         resetUpdaterForTests();
         updateSettings() = saved;
         afterUpdateFileReplacedForTests = nullptr;
+        beforeUpdateFileUnpackedForTests = nullptr;
         if (server > 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
-        unsetenv("CURL_CA_BUNDLE");
         LauncherFolderTest::TearDown();
     }
     // Starts the service on the site's files (it ends by itself within 30 s).
@@ -130,6 +140,7 @@ protected:
         s.owner = "o";
         s.repository = "r";
         s.publicKey = keys().publicKey;
+        s.caFile = (keys().dir.path() / "cert.pem").string();
         s.checkSeconds = 3;
         s.downloadSeconds = 5;
     }
@@ -149,11 +160,13 @@ protected:
         }
         return getUpdateState();
     }
-    // Publishes a package for 1.8.0 made by body (zipfile statements), signed.
-    fs::path publish(const std::string& body, bool signIt = true)
+    // Publishes a package made by body (zipfile statements), signed, as the
+    // release of version.
+    fs::path publish(const std::string& body, bool signIt = true, const std::string& version = "1.8.0")
     {
-        answer(releaseJson("v1.8.0", "1.8.0"));
-        const fs::path package = site.path() / "o/r/releases/download/v1.8.0/Ashgrove-1.8.0-linux-x64.zip";
+        answer(releaseJson("v" + version, version));
+        const fs::path package =
+            site.path() / ("o/r/releases/download/v" + version + "/Ashgrove-" + version + "-linux-x64.zip");
         fs::create_directories(package.parent_path());
         EXPECT_TRUE(pythonZip(package, body));
         if (signIt) EXPECT_TRUE(keys().sign(package));
@@ -180,7 +193,11 @@ const char* const kGoodPackage =
     "    z.writestr('Ashgrove/Kesto', 'new engine ' * 50)\n"
     "    z.writestr('Ashgrove/launcher.cfg', 'debugMode = true')\n"
     "    z.writestr('Ashgrove/notes.txt', 'hello')\n"
-    "    z.writestr('Ashgrove/licences/zlib.txt', 'zlib')\n";
+    "    z.writestr('Ashgrove/licences/zlib.txt', 'zlib')\n"
+    "    z.writestr('Ashgrove/version.txt', '1.8.0\\n')\n";
+
+// The two programs at the root, and nothing else.
+const char* const kPrograms = "    z.writestr('Launcher', 'new launcher')\n    z.writestr('Kesto', 'new engine')\n";
 
 } // namespace
 
@@ -215,12 +232,71 @@ TEST(UpdaterVersions, CompareAsTheReleasesNumberThem)
     EXPECT_EQ(getPackageName("1.8.0"), "Ashgrove-1.8.0-linux-x64.zip");
 }
 
-TEST(UpdaterVersions, JsonScanTakesTheFirstField)
+// Only the top-level tag and the names in the top-level assets count; the
+// notes, an uploader's name or a nested tag name nothing.
+TEST(UpdaterReleaseAnswer, ReadsTheTagAndTheAssetNamesOnly)
 {
-    EXPECT_EQ(findJsonString("{\"tag_name\" : \"v1\", \"tag_name\": \"v2\"}", "tag_name"), "v1");
-    EXPECT_EQ(findJsonString("{\"tag_name\": 5}", "tag_name"), "");
-    EXPECT_EQ(findJsonString("{\"tag_name\": \"v1", "tag_name"), "");
-    EXPECT_EQ(findJsonString("{\"name\": \"a\"}", "tag_name"), "");
+    struct Case {
+        const char* json;
+        bool ok;
+        const char* tag;
+        std::vector<std::string> assets;
+    };
+    const Case cases[] = {
+        {R"({"tag_name": "v1", "tag_name": "v2", "assets": [{"name": "a"}, {"name": "b", "size": 3}]})", true, "v1",
+         {"a", "b"}},
+        {R"({"body": "\"tag_name\": \"v9\" a.zip", "author": {"tag_name": "v8", "name": "n"},
+            "assets": [{"uploader": {"name": "u"}, "label": "c.zip", "name": "d.zip"}, "e.zip", [{"name": "f"}]],
+            "tag_name": "v1.8.0"})",
+         true, "v1.8.0", {"d.zip"}},
+        {R"({"tag_name": 5, "assets": {"name": "a"}})", true, "", {}},
+        {R"({"tag_name": ["v1"], "x": "v2"})", true, "", {}},
+        {R"({"tag_name": "v\u0031"})", true, "v1", {}},
+        {R"({"name": "a"})", true, "", {}},
+        {R"({"tag_name": "v1")", false, "", {}},
+        {R"({"tag_name": "v1"} x)", false, "", {}},
+        {R"(["tag_name", "v1"])", false, "", {}},
+        {R"("v1")", false, "", {}},
+        {"", false, "", {}},
+    };
+    for (const Case& c : cases) {
+        ReleaseAnswer answer;
+        std::string error;
+        EXPECT_EQ(parseReleaseAnswer(c.json, answer, error), c.ok) << c.json;
+        EXPECT_EQ(error.empty(), c.ok) << c.json;
+        EXPECT_EQ(answer.tag, c.tag) << c.json;
+        EXPECT_EQ(answer.assets, c.assets) << c.json;
+    }
+    // Deep nesting costs nothing (no tree is built).
+    ReleaseAnswer answer;
+    std::string error;
+    const std::string deep =
+        "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"tag_name\": \"v2\"}";
+    EXPECT_TRUE(parseReleaseAnswer(deep, answer, error)) << error;
+    EXPECT_EQ(answer.tag, "v2");
+}
+
+// The key a build carries, whatever it is, refuses the forgeries that fit a
+// small-order key (the all-zero placeholder is one): a small-order R with
+// S = 0 holds for a quarter of all packages under a naive check.
+TEST(UpdaterKey, TheBuiltInKeyRefusesSmallOrderForgeries)
+{
+    const char* const smallOrder[] = {
+        "0100000000000000000000000000000000000000000000000000000000000000",
+        "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+        "0000000000000000000000000000000000000000000000000000000000000000",
+        "0000000000000000000000000000000000000000000000000000000000000080",
+        "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+        "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+    };
+    for (const char* r : smallOrder) {
+        std::string signature;
+        for (size_t i = 0; i < 64; i += 2) signature += char(std::stoi(std::string(r + i, 2), nullptr, 16));
+        signature += std::string(32, '\0');
+        for (int n = 0; n < 16; ++n)
+            EXPECT_FALSE(verifyPackageSignature("package " + std::to_string(n), signature)) << r << " " << n;
+    }
+    if (updateSettings().publicKey == std::string(64, '0')) EXPECT_FALSE(updatesAreOn(updateSettings()));
 }
 
 // --- Zip reader ---
@@ -362,6 +438,71 @@ TEST_F(UpdaterZip, NothingIsWrittenThroughALink)
     EXPECT_FALSE(fs::exists(dir.path() / "x"));
 }
 
+// A zip whose entries claim the given sizes over two bytes of deflate data
+// each (an empty stream): the directory alone decides.
+static fx::Bytes zipClaiming(const std::vector<uint32_t>& sizes)
+{
+    fx::Bytes zip, central;
+    auto put = [](fx::Bytes& b, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(value >> (8 * i)));
+    };
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const uint32_t offset = uint32_t(zip.size());
+        for (fx::Bytes* b : {&zip, &central}) {
+            const bool local = b == &zip;
+            put(*b, local ? 0x04034B50 : 0x02014B50, 4);
+            if (!local) put(*b, 20, 2);   // made by
+            put(*b, 20, 2);               // needed
+            put(*b, 0, 2);                // flags
+            put(*b, 8, 2);                // deflated
+            put(*b, 0, 4);                // time, date
+            put(*b, 0, 4);                // CRC-32
+            put(*b, 2, 4);
+            put(*b, sizes[i], 4);
+            put(*b, uint32_t(name.size()), 2);
+            put(*b, 0, 2);   // extra
+            if (!local) {
+                put(*b, 0, 2 + 2 + 2 + 4);   // comment, disk, internal, external
+                put(*b, offset, 4);
+            }
+            b->insert(b->end(), name.begin(), name.end());
+            if (local) b->insert(b->end(), {0x03, 0x00});
+        }
+    }
+    const uint32_t cdOffset = uint32_t(zip.size());
+    zip.insert(zip.end(), central.begin(), central.end());
+    put(zip, 0x06054B50, 4);
+    put(zip, 0, 4);
+    put(zip, uint32_t(sizes.size()), 2);
+    put(zip, uint32_t(sizes.size()), 2);
+    put(zip, uint32_t(central.size()), 4);
+    put(zip, cdOffset, 4);
+    put(zip, 0, 2);
+    return zip;
+}
+
+TEST(UpdaterZipLimits, TheWholePackageIsBounded)
+{
+    constexpr uint32_t mib256 = 256u << 20;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> sizes;
+        const char* error;   // empty: accepted
+    };
+    const Case cases[] = {
+        {"four at the entry limit", {mib256, mib256, mib256, mib256}, ""},
+        {"five at the entry limit", {mib256, mib256, mib256, mib256, mib256}, "too large"},
+        {"one past the entry limit", {mib256 + 1}, "f0: too large"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ZipEntry> entries;
+        std::string error;
+        EXPECT_EQ(readZipDirectory(zipClaiming(c.sizes), entries, error), !*c.error) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
 // --- Check ---
 
 TEST_F(Updater, CheckStates)
@@ -381,6 +522,12 @@ TEST_F(Updater, CheckStates)
         {releaseJson("v1.8/0", "1.8/0"), 4, "Update: ERROR: GitHub's answer has no tag_name"},
         {releaseJson("v1.8 0", "1.8 0"), 4, "Update: ERROR: GitHub's answer has no tag_name"},
         {releaseJson("v", ""), 4, "Update: ERROR: GitHub's answer has no tag_name"},
+        // Only the top level's tag and assets count.
+        {"{\"author\": {\"tag_name\": \"v1.9.0\"}, \"tag_name\": \"v1.8.0\", \"assets\": [], \"body\": "
+         "\"Ashgrove-1.8.0-linux-x64.zip and Ashgrove-1.8.0-linux-x64.zip.sig\"}",
+         2, "Update: latest release v1.8.0 (newer, its package is not ready yet)"},
+        {"Not Found " + releaseJson("v1.8.0", "1.8.0"), 4,
+         "Update: ERROR: GitHub's answer is not a release description: not JSON (at byte 1)"},
     };
     for (const Case& c : cases) {
         answer(c.answer);
@@ -448,6 +595,135 @@ TEST_F(Updater, TheExitEndsARunningDownload)
     EXPECT_TRUE(logHas("Update: ERROR: no-curl could not be started (error 2)")) << log();
 }
 
+// What the user's environment says about networks and trust is not the
+// updater's: curl reads no settings file and no variable, and its error
+// text goes to the launcher's log.
+TEST_F(Updater, CurlTakesNothingFromTheUser)
+{
+    serve();
+    answer(releaseJson("v1.8.0", "1.8.0"));
+    const fs::path cert = keys().dir.path() / "cert.pem";
+    fx::DataFolder home;
+    home.write(".curlrc", "insecure\n");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> environment;
+        bool trusted;   // the test's certificate given by the setting
+        int32_t state;
+        const char* line;
+    };
+    const std::string proxy = "http://127.0.0.1:1";
+    const Case cases[] = {
+        {"an insecure settings file", {{"HOME", home.str()}, {"CURL_HOME", home.str()}}, false, 4, "(curl 60)"},
+        {"certificate variables", {{"CURL_CA_BUNDLE", cert.string()}, {"SSL_CERT_FILE", cert.string()}}, false, 4,
+         "(curl 60)"},
+        {"proxy variables",
+         {{"https_proxy", proxy}, {"HTTPS_PROXY", proxy}, {"ALL_PROXY", proxy}, {"all_proxy", proxy}},
+         true, 3, "Update: latest release v1.8.0 (newer)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> saved;
+        for (const auto& [name, value] : c.environment) {
+            const char* old = getenv(name);
+            saved.emplace_back(name, old ? old : "\x01");
+            setenv(name, value.c_str(), 1);
+        }
+        updateSettings().caFile = c.trusted ? cert.string() : "";
+        startUpdateCheck();
+        EXPECT_EQ(settle(), c.state);
+        EXPECT_NE(log().find(c.line), std::string::npos) << log();
+        for (const auto& [name, value] : saved) {
+            if (value == "\x01") unsetenv(name.c_str());
+            else setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+
+    // Standard error goes to a file while a check fails.
+    const fs::path errors = home.path() / "stderr.txt";
+    fflush(stderr);
+    const int savedError = dup(2);
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, 2);
+    close(file);
+    useAddress("https://127.0.0.1:1");
+    startUpdateCheck();
+    const int32_t state = settle();
+    fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    EXPECT_EQ(state, 4);
+    EXPECT_NE(log().find("\nUpdate: curl: (7) Failed to connect to 127.0.0.1 port 1"), std::string::npos) << log();
+    EXPECT_EQ(fx::readText(errors), "");
+}
+
+// A server that does not announce a length is held to the limit as the
+// bytes come: the check never reads more, the package never lands.
+TEST_F(Updater, SizeLimitsHoldWithoutAnAnnouncedLength)
+{
+    answer(releaseJson("v1.8.0", "1.8.0"));
+    site.write("streams", "/repos/o/r/releases/latest 3000000\n");
+    serve();
+    updateSettings().maxAnswerBytes = 1 << 20;
+    const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/repos/o/r/releases/latest";
+    startUpdateCheck();
+    EXPECT_EQ(settle(), 4);
+    EXPECT_TRUE(logHas("Update: ERROR: download of " + address + " failed (more than 1048576 bytes)")) << log();
+    EXPECT_FALSE(fs::exists(getUpdateFolder() / "latest.json"));
+
+    // Within the limit the padded answer is a release like any other.
+    updateSettings().maxAnswerBytes = 4 << 20;
+    startUpdateCheck();
+    EXPECT_EQ(settle(), 3) << log();
+
+    const fs::path package = publish(kGoodPackage);
+    const std::string path = "/o/r/releases/download/v1.8.0/Ashgrove-1.8.0-linux-x64.zip";
+    std::ofstream(site.path() / "streams", std::ios::app) << path << " 3000000\n";
+    kill(server, SIGTERM);   // the service reads its streams when it starts
+    waitpid(server, nullptr, 0);
+    serve();
+    updateSettings().maxPackageBytes = 1 << 20;
+    EXPECT_EQ(install(), 7);
+    EXPECT_TRUE(logHas("Update: ERROR: download of https://127.0.0.1:" + std::to_string(port) + path +
+                       " failed (more than 1048576 bytes)"))
+        << log();
+    expectOldFiles();
+}
+
+// A build without a usable key, owner and repository asks nothing and says
+// so once.
+TEST_F(Updater, ABuildWithoutARealKeyAsksNothing)
+{
+    serve();
+    answer(releaseJson("v1.8.0", "1.8.0"));
+    struct Case {
+        const char* what;
+        std::string key, owner;
+    };
+    const Case cases[] = {
+        {"all-zero key", std::string(64, '0'), "o"},
+        {"identity key", "01" + std::string(62, '0'), "o"},
+        {"short key", "abcd", "o"},
+        {"no owner", keys().publicKey, ""},
+    };
+    for (const Case& c : cases) {
+        updateSettings().publicKey = c.key;
+        updateSettings().owner = c.owner;
+        EXPECT_FALSE(updatesAreOn(updateSettings())) << c.what;
+        startUpdateCheck();
+        EXPECT_EQ(getUpdateState(), 0) << c.what;
+    }
+    const std::string text = log();
+    const std::string line = "Update: updates are off in this build (no release key or repository)\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+    EXPECT_EQ(text.find("looking for a newer version"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(getUpdateFolder()));
+
+    useAddress(updateSettings().apiAddress);
+    EXPECT_TRUE(updatesAreOn(updateSettings()));
+}
+
 // --- Installation ---
 
 TEST_F(Updater, InstallPutsThePackageInPlace)
@@ -469,7 +745,8 @@ TEST_F(Updater, InstallPutsThePackageInPlace)
     EXPECT_FALSE(fs::exists(getUpdateFolder() / "new"));
     EXPECT_FALSE(fs::exists(getUpdateFolder() / "journal"));
     EXPECT_NE(log().find("Update: installing 1.8.0\nUpdate: Kesto replaced\nUpdate: Launcher replaced\n"
-                         "Update: notes.txt replaced\nUpdate: done, the launcher must be opened again\n"),
+                         "Update: notes.txt replaced\nUpdate: version.txt replaced\n"
+                         "Update: done, the launcher must be opened again\n"),
               std::string::npos)
         << log();
     startUpdateCheck();   // nothing more in state 6
@@ -501,6 +778,11 @@ TEST_F(Updater, RefusedPackagesChangeNothing)
          true, "Update: ERROR: the package could not be unpacked (Ashgrove/x: not a plain file or folder)"},
         {"no programs", "    z.writestr('a/b/Launcher', 'x')\n    z.writestr('a/b/Kesto', 'x')\n", true,
          "Update: ERROR: the package has no Launcher and Kesto"},
+        {"no version", kPrograms, true, "Update: ERROR: the package's version.txt does not say 1.8.0"},
+        {"another version", std::string(kPrograms) + "    z.writestr('version.txt', '1.8.1')\n", true,
+         "Update: ERROR: the package's version.txt does not say 1.8.0"},
+        {"a version with more", std::string(kPrograms) + "    z.writestr('version.txt', '1.8.0\\nx')\n", true,
+         "Update: ERROR: the package's version.txt does not say 1.8.0"},
     };
     for (const Case& c : cases) {
         const fs::path package = publish(c.body, c.sign);
@@ -524,6 +806,82 @@ TEST_F(Updater, RefusedPackagesChangeNothing)
     expectOldFiles();
 }
 
+// Whoever runs the release service can offer any package ever signed under
+// any tag: the package's own version must be the tag's, and newer.
+TEST_F(Updater, AnOldPackageCannotComeBackAsANewRelease)
+{
+    serve();
+    const fs::path old = publish(kGoodPackage);   // 1.8.0, signed
+    const fs::path offered = site.path() / "o/r/releases/download/v9.0.0/Ashgrove-9.0.0-linux-x64.zip";
+    fs::create_directories(offered.parent_path());
+    fs::copy_file(old, offered);
+    fs::copy_file(old.string() + ".sig", offered.string() + ".sig");
+    answer(releaseJson("v9.0.0", "9.0.0"));
+    EXPECT_EQ(install(), 7);
+    EXPECT_TRUE(logHas("Update: ERROR: the package's version.txt does not say 9.0.0")) << log();
+    expectOldFiles();
+    EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
+
+    // Never an older or the same version, whatever asks for it.
+    for (const char* version : {"1.7.4", "1.7.0", "1.7.4-rc1"}) {
+        installUpdateThread(version);
+        EXPECT_EQ(getUpdateState(), 7);
+        EXPECT_TRUE(logHas("Update: ERROR: " + std::string(version) + " is not newer than 1.7.4")) << log();
+    }
+    EXPECT_EQ(log().find("download of https://127.0.0.1:" + std::to_string(port) + "/o/r/releases/download/v1.7"),
+              std::string::npos);
+    expectOldFiles();
+}
+
+// A second launcher in the same folder leaves a running update alone: its
+// leftovers removal, check and installation all keep off the locked folder.
+TEST_F(Updater, ASecondLauncherKeepsOffARunningUpdate)
+{
+    serve();
+    publish(kGoodPackage);
+    startUpdateCheck();
+    ASSERT_EQ(settle(), 3);
+    // The other launcher, in the middle of replacing files.
+    app.write("Update/journal", "1 Kesto\n");
+    app.write("Update/old/Kesto", "the other's old engine");
+    const int other = open(getUpdateFolder().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+
+    removeUpdateLeftovers();
+    EXPECT_TRUE(logHas("Update: leftovers of the last update kept: another launcher is updating")) << log();
+    EXPECT_TRUE(fs::exists(getUpdateFolder() / "journal"));
+    startUpdateInstall();
+    EXPECT_EQ(settle(), 7);
+    EXPECT_TRUE(logHas("Update: ERROR: another launcher is updating in this folder")) << log();
+    expectOldFiles();
+    EXPECT_EQ(fx::readText(getUpdateFolder() / "old/Kesto"), "the other's old engine");
+    startUpdateCheck();
+    EXPECT_EQ(settle(), 4);
+
+    close(other);   // it has ended without finishing: ours to roll back now
+    removeUpdateLeftovers();
+    EXPECT_EQ(fx::readText(app.path() / "Kesto"), "the other's old engine");
+    EXPECT_FALSE(fs::exists(getUpdateFolder()));
+}
+
+// Closing the launcher during the unpack stops it before the next file.
+TEST_F(Updater, TheExitStopsAnUnpackBetweenFiles)
+{
+    serve();
+    publish(kGoodPackage);
+    static int s_files;
+    s_files = 0;
+    beforeUpdateFileUnpackedForTests = [] {
+        if (++s_files == 2) requestUpdateStop();
+    };
+    EXPECT_EQ(install(), 7);
+    EXPECT_EQ(s_files, 2);
+    EXPECT_TRUE(logHas("Update: ERROR: the package could not be unpacked (stopped)")) << log();
+    expectOldFiles();
+    EXPECT_FALSE(fs::exists(getUpdateFolder() / "new"));
+}
+
 TEST_F(Updater, AFileThatCannotBeMovedAsideRollsBack)
 {
     serve();
@@ -536,6 +894,25 @@ TEST_F(Updater, AFileThatCannotBeMovedAsideRollsBack)
     EXPECT_TRUE(logHas("Update: Kesto restored"));
     expectOldFiles();
     EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
+}
+
+// The second program cannot be moved in after its old copy went aside: that
+// copy comes back at once, and the first program is restored from "old".
+TEST_F(Updater, AFileThatCannotBeMovedInRollsBack)
+{
+    serve();
+    publish(kGoodPackage);
+    afterUpdateFileReplacedForTests = [](const std::string& name) {
+        if (name == "Kesto") fs::remove(getUpdateFolder() / "new/Ashgrove/Launcher");
+    };
+    EXPECT_EQ(install(), 7);
+    EXPECT_NE(log().find("Update: Kesto replaced\nUpdate: ERROR: Launcher could not be replaced: "), std::string::npos)
+        << log();
+    EXPECT_TRUE(logHas("Update: Kesto restored"));
+    expectOldFiles();
+    EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
+    removeUpdateLeftovers();   // the next start
+    expectOldFiles();
 }
 
 // The process ends in the middle of the replacement, after the first, the
@@ -574,6 +951,80 @@ TEST_F(Updater, AnInterruptedReplacementIsRolledBackAtTheNextStart)
     }
 }
 
+// --- Popup ---
+
+namespace {
+
+// The colours of every vertex a window drew in the last frame.
+std::set<ImU32> drawnColours(const char* window)
+{
+    std::set<ImU32> colours;
+    if (ImGuiWindow* w = ImGui::FindWindowByName(window))
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer) colours.insert(v.col);
+    return colours;
+}
+
+} // namespace
+
+// Install and Accept are the launcher's framed button: the popup draws every
+// colour the framed button draws hovered or not.
+TEST_F(Updater, InstallAndAcceptAreTheFramedButton)
+{
+    serve();
+    publish(kGoodPackage);
+    rebuildLauncherTheme(0);
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(980, 610);
+    const LauncherFonts fonts = buildLauncherFonts(1.0f);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    const LauncherMetrics metrics = computeLauncherMetrics(980, 610, 1.0f, false);
+    LauncherState state;
+    auto frame = [&](const std::function<void()>& draw) {
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        draw();
+        ImGui::EndFrame();
+    };
+    auto reference = [&](const char* text, ImVec2 mouse) {
+        io.AddMousePosEvent(mouse.x, mouse.y);
+        std::set<ImU32> colours;
+        for (int i = 0; i < 2; ++i)
+            frame([&] {
+                ImGui::SetNextWindowPos(ImVec2(0, 0));
+                ImGui::SetNextWindowSize(ImVec2(400, 200));
+                ImGui::Begin("##reference", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+                drawFrameButton("##button", text, ImVec2(20, 20), ImVec2(200, 40), fonts.semibold16, true);
+                ImGui::End();
+            });
+        return drawnColours("##reference");
+    };
+    auto popup = [&] {
+        io.AddMousePosEvent(-1, -1);
+        frame([&] {
+            ImGui::OpenPopup("##updatePopup");
+            drawUpdatePopup(state, metrics, fonts);
+        });
+        frame([&] { drawUpdatePopup(state, metrics, fonts); });
+        return drawnColours("##updatePopup");
+    };
+    auto expectFramed = [&](const char* text) {
+        const std::set<ImU32> away = reference(text, ImVec2(300, 150)), over = reference(text, ImVec2(100, 40));
+        const std::set<ImU32> shown = popup();
+        for (ImU32 c : away)
+            if (over.count(c)) EXPECT_TRUE(shown.count(c)) << text << ": colour " << std::hex << c;
+    };
+    startUpdateCheck();
+    ASSERT_EQ(settle(), 3);
+    expectFramed(launcherText(31));   // Install
+    startUpdateInstall();
+    ASSERT_EQ(settle(), 6);
+    expectFramed(launcherText(36));   // Accept
+    ImGui::DestroyContext();
+}
+
 // --- The program ---
 
 // The launcher as the player starts it: the popup opens by itself for a newer
@@ -590,7 +1041,8 @@ TEST_F(Updater, TheLauncherOffersInstallsAndClearsUp)
         const int status = fx::runProgram(
             {"/usr/bin/env", "SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software",
              "LAUNCHER_TEST_SCRIPT=" + script.string(), "LAUNCHER_TEST_UPDATE_ADDRESS=https://127.0.0.1:" +
-             std::to_string(port), "LAUNCHER_TEST_UPDATE_KEY=" + keys().publicKey, program.string()});
+             std::to_string(port), "LAUNCHER_TEST_UPDATE_KEY=" + keys().publicKey,
+             "LAUNCHER_TEST_UPDATE_CA=" + (keys().dir.path() / "cert.pem").string(), program.string()});
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     // Install, then Accept, which closes the launcher (980 x 610 window).
