@@ -62,6 +62,19 @@ TEST_F(Menus, MainMenuRowsWrapAndTheThirdGamesQuitRowGives2)
     }
 }
 
+TEST_F(Menus, LaterGamesMenuAppliesItsPalette)
+{
+    for (int game : {2, 3}) {
+        SCOPED_TRACE(game);
+        selectGame(game);
+        memset(currentPalette, 0x55, sizeof currentPalette);
+        play(std::string(kFadeIn) + "1 28\n1\n", [] { runMainMenu(); });
+        fx::Bytes expected = fx::makeGamePalette();
+        convertGamePalette(expected.data());
+        EXPECT_EQ(fx::Bytes(currentPalette, currentPalette + 768), expected);
+    }
+}
+
 TEST_F(Menus, MainMenuWaitRunsOutAndTheThirdGamesRestartsOnAMouseMove)
 {
     struct Case {
