@@ -524,6 +524,7 @@ TEST_F(SaveTest, DamagedFilesAreRefusedAndChangeNothing)
         {"floor", [](fx::SaveSpec& s) { s.floor = 7; }, "its floor or room is not in the game's files"},
         {"room", [](fx::SaveSpec& s) { s.room = 3; }, "its floor or room is not in the game's files"},
         {"camera", [](fx::SaveSpec& s) { s.camera = 9; }, "its camera is not one of the room's"},
+        {"camera at the room's count", [](fx::SaveSpec& s) { s.camera = 1; }, "its camera is not one of the room's"},
         {"count", [](fx::SaveSpec& s) { s.worldObjCount = 401; }, "it holds more than 400 world objects"},
         {"over 1 MiB", [](fx::SaveSpec&) {}, nullptr},   // a good save with bytes added
     };
