@@ -33,9 +33,9 @@ const char* gameKeyOf(int32_t game)
 void refreshSelectedGame(LauncherState& state)
 {
     for (int32_t i = 0; i < 3; ++i)
-        state.hasGame[i] = !state.dataFolder[i].empty() && getFolderGameKind(state.dataFolder[i]) == i;
+        state.hasGame[i] = !state.dataFolder[i].empty() && getFolderGameKind(state.dataFolder[i], i) == i;
     const std::string& folder = state.dataFolder[state.selectedGame];
-    const DataFolderInfo info = classifyDataFolder(folder);
+    const DataFolderInfo info = classifyDataFolder(folder, state.selectedGame);
     state.folderValid = !folder.empty() && info.gameKind == state.selectedGame;
     state.hasVethra = state.folderValid && hasVethraData(folder);
     state.folderIsGog = state.folderValid && info.isGog;
@@ -54,8 +54,8 @@ void refreshSelectedGame(LauncherState& state)
         return;
     }
     loadLauncherGameConfig(folder, state);
-    state.languages = listGameLanguages(folder);
-    startLauncherFileCheck(buildFileCheckSources(folder), getFileCheckCachePath(state.selectedGame));
+    state.languages = listGameLanguages(folder, state.selectedGame);
+    startLauncherFileCheck(buildFileCheckSources(folder, state.selectedGame), getFileCheckCachePath(state.selectedGame));
     state.checkRunning = true;
     state.checkStartTicks = SDL_GetTicks();
 

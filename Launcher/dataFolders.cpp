@@ -90,7 +90,7 @@ int32_t findGogGameKind(const fs::path& folder)
     return -1;
 }
 
-DataFolderInfo classifyDataFolder(const std::string& folder)
+DataFolderInfo classifyDataFolder(const std::string& folder, int32_t wantedKind)
 {
     DataFolderInfo info;
     if (folder.empty()) return info;
@@ -124,7 +124,7 @@ DataFolderInfo classifyDataFolder(const std::string& folder)
         return info;
     }
     CdImage image;
-    const PlayerCdImageInfo cd = findPlayerCdImage(p, image);
+    const PlayerCdImageInfo cd = findPlayerCdImage(p, image, wantedKind);
     if (cd.gameKind >= 0) {
         info.found = info.hasPlayerCdImage = true;
         info.gameKind = cd.gameKind;
@@ -134,9 +134,9 @@ DataFolderInfo classifyDataFolder(const std::string& folder)
     return info;
 }
 
-int32_t getFolderGameKind(const std::string& folder)
+int32_t getFolderGameKind(const std::string& folder, int32_t wantedKind)
 {
-    return classifyDataFolder(folder).gameKind;
+    return classifyDataFolder(folder, wantedKind).gameKind;
 }
 
 bool isGogFolder(const std::string& folder)
@@ -151,11 +151,11 @@ bool hasPlayerCdImage(const std::string& folder)
 
 bool hasVethraData(const std::string& folder)
 {
-    const DataFolderInfo info = classifyDataFolder(folder);
+    const DataFolderInfo info = classifyDataFolder(folder, 0);
     if (info.gameKind != 0) return false;
     if (info.hasPlayerCdImage) {
         CdImage image;
-        if (findPlayerCdImage(info.folder, image).gameKind < 0) return false;
+        if (findPlayerCdImage(info.folder, image, 0).gameKind < 0) return false;
         return image.hasFile("VETH", "PERE.PAK");
     }
     return hasEntry(info.vethraFolder, "PERE.PAK");
@@ -163,22 +163,22 @@ bool hasVethraData(const std::string& folder)
 
 std::vector<std::string> listNarratorVoiceSets(const std::string& folder)
 {
-    const DataFolderInfo info = classifyDataFolder(folder);
+    const DataFolderInfo info = classifyDataFolder(folder, 0);
     if (info.gameKind != 0) return {};
     const fs::path root =
         info.isGog || info.hasPlayerCdImage || !s_debugMode ? getUserDataFolder() / "NCTV1" : info.gameFolder;
     return listNarratorFolders(childPathNoCase(root, "Voices"));
 }
 
-std::vector<GameLanguage> listGameLanguages(const std::string& folder)
+std::vector<GameLanguage> listGameLanguages(const std::string& folder, int32_t wantedKind)
 {
-    const DataFolderInfo info = classifyDataFolder(folder);
+    const DataFolderInfo info = classifyDataFolder(folder, wantedKind);
     if (!info.found) return {};
     const fs::path root = childPathNoCase(
         info.isGog || info.hasPlayerCdImage || !s_debugMode ? getUserDataFolder() / "NCTV3" : info.gameFolder,
         "Languages");
     CdImage image;
-    const bool useImage = info.hasPlayerCdImage && findPlayerCdImage(info.folder, image).gameKind >= 0;
+    const bool useImage = info.hasPlayerCdImage && findPlayerCdImage(info.folder, image, info.gameKind).gameKind >= 0;
 
     std::string installed;
     if (info.gameKind == 2 && !useImage) {
@@ -214,10 +214,10 @@ void checkConfiguredFolders(LauncherState& state)
 {
     for (int32_t i = 0; i < 3; ++i) {
         std::string& setting = state.dataFolder[i];
-        if (!setting.empty() && getFolderGameKind(setting) == i) continue;
+        if (!setting.empty() && getFolderGameKind(setting, i) == i) continue;
         const char* user = gameFolderNames[i][0];
         const std::string portable = (getUserDataFolder() / user / "GAME").string();
-        if (getFolderGameKind(portable) == i) {
+        if (getFolderGameKind(portable, i) == i) {
             launcherLog("%s: data folder %s (%s)", user, portable.c_str(),
                         setting.empty() ? "portable copy found" : "the chosen one is gone or has not the game");
             setting = portable;

@@ -30,12 +30,14 @@ void setDataFolderDebugMode(bool debugMode);
 std::filesystem::path getUserDataFolder();
 void createUserDataTree();
 
-DataFolderInfo classifyDataFolder(const std::string& folder);
-int32_t getFolderGameKind(const std::string& folder);
+// wantedKind 0..2: a CD image is looked for among that game's images only, as
+// a folder may hold the images of several games; -1 takes the first of any.
+DataFolderInfo classifyDataFolder(const std::string& folder, int32_t wantedKind = -1);
+int32_t getFolderGameKind(const std::string& folder, int32_t wantedKind = -1);
 bool isGogFolder(const std::string& folder);
 bool hasPlayerCdImage(const std::string& folder);
 int32_t findGogGameKind(const std::filesystem::path& folder);
 bool hasVethraData(const std::string& folder);
-std::vector<GameLanguage> listGameLanguages(const std::string& folder);
+std::vector<GameLanguage> listGameLanguages(const std::string& folder, int32_t wantedKind = -1);
 std::vector<std::string> listNarratorVoiceSets(const std::string& folder);
 void checkConfiguredFolders(LauncherState& state);

@@ -104,9 +104,9 @@ std::string getFileCheckCachePath(int32_t game)
     return (getUserDataFolder() / folders[game >= 0 && game < 3 ? game : 0] / "fileCheck.cfg").string();
 }
 
-std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder)
+std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder, int32_t wantedKind)
 {
-    return buildFileCheckSources(classifyDataFolder(dataFolder));
+    return buildFileCheckSources(classifyDataFolder(dataFolder, wantedKind));
 }
 
 std::vector<FileCheckSource> buildFileCheckSources(const DataFolderInfo& info)
@@ -121,7 +121,7 @@ std::vector<FileCheckSource> buildFileCheckSources(const DataFolderInfo& info)
     bool vethraPresent = false;
     if (info.hasPlayerCdImage) {
         auto image = std::make_shared<CdImage>();
-        const PlayerCdImageInfo cd = findPlayerCdImage(info.folder, *image);
+        const PlayerCdImageInfo cd = findPlayerCdImage(info.folder, *image, info.gameKind);
         game.image = image;
         game.imageFolder = gameFolderNames[info.gameKind][1];
         if (cd.gameKind != info.gameKind) {

@@ -29,7 +29,7 @@ struct FileCheckProgress {
 
 // "fileCheck.cfg" of UserData/NCTV1..3 by game index; Vethra's with the first.
 std::string getFileCheckCachePath(int32_t game);
-std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder);
+std::vector<FileCheckSource> buildFileCheckSources(const std::string& dataFolder, int32_t wantedKind = -1);
 // The same for a folder already classified.
 std::vector<FileCheckSource> buildFileCheckSources(const DataFolderInfo& info);
 void startLauncherFileCheck(std::vector<FileCheckSource> sources, const std::string& cachePath);

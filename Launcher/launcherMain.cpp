@@ -167,7 +167,7 @@ int launcherMain()
     startUpdateCheck();
     bool updatePopupPending = true;
     checkConfiguredFolders(state);
-    if (state.dataFolder[0].empty() && getFolderGameKind(getAppFolder()) == 0) state.dataFolder[0] = getAppFolder();
+    if (state.dataFolder[0].empty() && getFolderGameKind(getAppFolder(), 0) == 0) state.dataFolder[0] = getAppFolder();
     refreshSelectedGame(state);
 
     SDL_Rect usable{0, 0, 1920, 1040};

@@ -47,7 +47,7 @@ int launchGameProgram(LauncherState& state, const std::string& key)
         joined += arg;
     }
     const std::string& dataFolder = state.dataFolder[gameIndexOfKey(key)];
-    const DataFolderInfo info = classifyDataFolder(dataFolder);
+    const DataFolderInfo info = classifyDataFolder(dataFolder, gameIndexOfKey(key));
     const std::string workDir = info.found ? info.folder.string() : dataFolder;
     const char* kind = info.isGog ? ", GOG installation" : info.hasPlayerCdImage ? ", the player's CD image" : "";
     launcherLog("Starting %s %s (working folder %s%s)", kEngineProgramName, joined.c_str(), workDir.c_str(), kind);

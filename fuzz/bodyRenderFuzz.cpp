@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setModelRenderMode(mode == 255 ? -1 : mode % 16);
     renderModel(x, y, z, alpha, beta, gamma, body.get());
     check(modelRenderMode == -1);
-    check(renderPrimCount >= 0 && renderPrimCount <= kMaxRenderPrims);
+    check(renderPrimCount >= 0 && size_t(renderPrimCount) <= (body ? body->primitives.size() : 0));
     for (int32_t i = 0; i < renderPrimCount; ++i)
         check(renderPrims[i].vertexCount <= kMaxPrimVertices);
     check(transformedPointCount >= 0 && transformedPointCount <= kMaxModelVertices);

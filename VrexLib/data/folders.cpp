@@ -190,7 +190,7 @@ fs::path getCueSheetImagePath(const fs::path& cuePath)
 bool folderHasCdImageOfGame(const fs::path& folder, int32_t seriesNumber)
 {
     CdImage scratch;
-    return findPlayerCdImage(folder, scratch).gameKind == seriesNumber;
+    return findPlayerCdImage(folder, scratch, seriesNumber).gameKind == seriesNumber;
 }
 
 // --- setupDataFolders ---
@@ -264,7 +264,7 @@ void setupDataFolders(int argc, char** argv)
     PlayerCdImageInfo imageInfo;
     bool isCdImage = false;
     if (!isGog && !hasEntry(dataFolder, game.marker)) {
-        imageInfo = findPlayerCdImage(dataFolder, image);
+        imageInfo = findPlayerCdImage(dataFolder, image, seriesNumber);
         isCdImage = imageInfo.gameKind == seriesNumber;
     }
 

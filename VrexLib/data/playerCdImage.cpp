@@ -1,5 +1,6 @@
 #include "data/playerCdImage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -35,8 +36,20 @@ int32_t cdImageGameKind(const CdImage& image)
     return -1;
 }
 
-PlayerCdImageInfo findPlayerCdImage(const fs::path& folder, CdImage& image)
+// The kind an opened image counts as: the first whose marker it holds, or,
+// when a game is asked for, that game when it holds its marker.
+static int32_t imageKind(const CdImage& image, int32_t wantedKind)
 {
+    if (wantedKind < 0)
+        return cdImageGameKind(image);
+    const GameKindMarker& m = kGameKindMarkers[wantedKind];
+    return image.hasFile(m.folder, m.marker) ? wantedKind : -1;
+}
+
+PlayerCdImageInfo findPlayerCdImage(const fs::path& folder, CdImage& image, int32_t wantedKind)
+{
+    if (wantedKind >= 3)
+        return {};
     std::vector<fs::path> cueSheets, images;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
@@ -49,19 +62,22 @@ PlayerCdImageInfo findPlayerCdImage(const fs::path& folder, CdImage& image)
                 images.push_back(entry.path());
         }
     }
+    // By name: the file system's listing order must not choose between images.
+    std::sort(cueSheets.begin(), cueSheets.end());
+    std::sort(images.begin(), images.end());
 
     for (const fs::path& cue : cueSheets) {
         const fs::path imageFile = getCueSheetImagePath(cue);
         if (imageFile.empty() || !image.open(imageFile, cue))
             continue;
-        const int32_t kind = cdImageGameKind(image);
+        const int32_t kind = imageKind(image, wantedKind);
         if (kind >= 0)
             return {kind, imageFile, cue};
     }
     for (const fs::path& candidate : images) {
         if (!image.open(candidate, fs::path()))
             continue;
-        const int32_t kind = cdImageGameKind(image);
+        const int32_t kind = imageKind(image, wantedKind);
         if (kind >= 0)
             return {kind, candidate, fs::path()};
     }

@@ -17,9 +17,11 @@ struct PlayerCdImageInfo {
 extern CdImage playerCdImage;
 extern bool playerCdImageOpened;
 
-// Cue sheets of the folder first, then bare ".iso", ".bin", ".img" files. image
-// is left opened on the image found (or the last one tried).
-PlayerCdImageInfo findPlayerCdImage(const std::filesystem::path& folder, CdImage& image);
+// Cue sheets of the folder first, then bare ".iso", ".bin", ".img" files, each
+// in name order. With wantedKind 0..2 only an image of that game is taken (a
+// folder may hold the images of several games); with -1 the first image of any.
+// image is left opened on the image found (or the last one tried).
+PlayerCdImageInfo findPlayerCdImage(const std::filesystem::path& folder, CdImage& image, int32_t wantedKind = -1);
 
 // The series game whose marker file the image holds (first match), or -1.
 int32_t cdImageGameKind(const CdImage& image);

@@ -250,7 +250,7 @@ void computeRealZv(Actor* actor)
     }
     const int32_t count = transformAnimatedModelOnly(body, actor->ALPHA, actor->BETA, actor->GAMMA);
     Zv box{32000, -32000, 32000, -32000, 32000, -32000};
-    for (int32_t i = 0; i < count && i < kMaxTransformedPoints; ++i) {
+    for (int32_t i = 0; i < count && size_t(i) < transformedPoints.size(); ++i) {
         const TransformedPoint& p = transformedPoints[i];
         if (p.x < box.x1) box.x1 = p.x;
         if (p.x > box.x2) box.x2 = p.x;

@@ -3,6 +3,7 @@
 // do not carry them yet. Each is declared with the signature its owner uses,
 // so the owner's header may declare it again.
 #include <cstdint>
+#include <vector>
 
 struct Actor;
 
@@ -39,8 +40,8 @@ void osystem_submitPrimitives();
 struct TransformedPoint {
     int16_t x = 0, y = 0, z = 0;
 };
-constexpr int kMaxTransformedPoints = 1200;
-extern TransformedPoint transformedPoints[kMaxTransformedPoints];
+// One entry per vertex of the largest body transformed so far.
+extern std::vector<TransformedPoint> transformedPoints;
 // Transforms the body at the origin by the angles into transformedPoints;
 // the number of points written.
 int32_t transformAnimatedModelOnly(const struct Body* body, int32_t alpha, int32_t beta, int32_t gamma);

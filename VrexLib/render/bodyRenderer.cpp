@@ -27,13 +27,13 @@ ModelScale modelScale;
 uint8_t clipPlaneEnabled = 0;
 float clipPlaneHeight = 0.0f;
 
-ModelPoint modelRestPoints[kMaxModelVertices];
-float modelWorldHeights[kMaxModelVertices];
-ModelPoint modelCameraPoints[kMaxModelVertices];
-ModelPoint modelScreenPoints[kMaxModelVertices];
-TransformedPoint transformedPoints[kMaxTransformedPoints];
+std::vector<ModelPoint> modelRestPoints;
+std::vector<float> modelWorldHeights;
+std::vector<ModelPoint> modelCameraPoints;
+std::vector<ModelPoint> modelScreenPoints;
+std::vector<TransformedPoint> transformedPoints;
 int32_t transformedPointCount = 0;
-RenderPrim renderPrims[kMaxRenderPrims];
+std::vector<RenderPrim> renderPrims;
 int32_t renderPrimCount = 0;
 BodyScreenBox bodyScreenBox;
 
@@ -51,8 +51,6 @@ PrimitiveDrawFunction primitiveDrawTable[kPrimitiveTypeCount] = {
     drawPrimPolygon,        // 10
 };
 
-static_assert(kMaxModelVertices <= kMaxTransformedPoints);
-
 namespace {
 
 constexpr float kInvisible = -10000.0f;
@@ -60,7 +58,7 @@ constexpr int32_t kBodyKeepingNearPrimitives = 11;
 constexpr int32_t kMaxBones = 65536;   // the entry's u16 bone count
 
 // One log line per body and fault, not one a frame.
-enum Fault { kTooManyVertices, kPrimitiveTooLong, kTooManyPrimitives, kBadIndex, kFaultCount };
+enum Fault { kTooManyVertices, kPrimitiveTooLong, kBadIndex, kFaultCount };
 bool firstReport(const Body* body, Fault fault)
 {
     static const Body* s_lastReported[kFaultCount] = {};
@@ -97,15 +95,25 @@ void markInvisible(int32_t i)
     modelScreenPoints[i] = {kInvisible, kInvisible, kInvisible};
 }
 
+// Grows the vertex tables to the body; they keep their size for the next.
 bool fitsTables(const Body& body)
 {
-    if (body.vertices.size() <= size_t(kMaxModelVertices))
-        return true;
-    // Safety: the vertex tables hold 800 (bodyRendererTest TableLimits).
-    if (firstReport(&body, kTooManyVertices))
-        printf("[RNDR] body %d has %zu vertices, over the %d the renderer holds: not drawn\n", modelRenderMode,
-               body.vertices.size(), kMaxModelVertices);
-    return false;
+    const size_t count = body.vertices.size();
+    if (count > size_t(kMaxModelVertices)) {
+        // Safety: no body entry holds more (bodyRendererTest TableLimits).
+        if (firstReport(&body, kTooManyVertices))
+            printf("[RNDR] body %d has %zu vertices, over the %d the renderer holds: not drawn\n", modelRenderMode,
+                   count, kMaxModelVertices);
+        return false;
+    }
+    if (modelRestPoints.size() < count) {
+        modelRestPoints.resize(count);
+        modelWorldHeights.resize(count);
+        modelCameraPoints.resize(count);
+        modelScreenPoints.resize(count);
+        transformedPoints.resize(count);
+    }
+    return true;
 }
 
 bool scaled()
@@ -231,7 +239,7 @@ void rotateBone(const Body& body, int32_t boneIndex)
 {
     int32_t first = 0, count = 0;
     boneRange(body.bones[boneIndex], transformedPointCount, first, count);
-    rotateVertices(transformedPoints + first, count);
+    rotateVertices(transformedPoints.data() + first, count);
 }
 
 void translateBone(const BodyBone& bone, int32_t x, int32_t y, int32_t z)
@@ -393,7 +401,7 @@ void transformAnimatedModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int3
 
     if (scaled()) {
         float anchor[3];
-        computeModelScaleBounds(transformedPoints, count, anchor);
+        computeModelScaleBounds(transformedPoints.data(), count, anchor);
         for (int32_t i = 0; i < count; ++i) {
             TransformedPoint& p = transformedPoints[i];
             p = {scaleToInt16(p.x, anchor[0], modelScale.scaleX), scaleToInt16(p.y, anchor[1], modelScale.scaleY),
@@ -402,7 +410,7 @@ void transformAnimatedModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int3
     }
     if (ownRotations) {
         setBoneRotation(alpha, beta, gamma);
-        rotateVertices(transformedPoints, count);
+        rotateVertices(transformedPoints.data(), count);
     }
 
     for (int32_t i = 0; i < count; ++i) {
@@ -509,7 +517,7 @@ void transformModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta
 
 // The entry after the kept ones, its fields set but the vertices. Entries
 // are never cleared whole: nothing reads past renderPrimCount or past an
-// entry's vertexCount, and 500 entries are 900 KB a body.
+// entry's vertexCount, and an entry is 1.8 KB.
 RenderPrim& nextPrim(const BodyPrimitive& p, int32_t vertexCount)
 {
     RenderPrim& prim = renderPrims[renderPrimCount];
@@ -755,7 +763,9 @@ void renderModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta, i
     }
 
     const int32_t vertexCount = static_cast<int32_t>(body->vertices.size());
-    bool full = false;
+    // Room for every primitive of the body; an entry holds at most 65535.
+    if (renderPrims.size() < body->primitives.size())
+        renderPrims.resize(body->primitives.size());
     for (size_t i = 0; i < body->primitives.size(); ++i) {
         const BodyPrimitive& p = body->primitives[i];
         const bool known = p.type >= 0 && p.type < kPrimitiveTypeCount && p.type != 4 && p.type != 5 && p.type != 8;
@@ -769,14 +779,6 @@ void renderModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta, i
             if (firstReport(body, kBadIndex))
                 printf("[RNDR] body %d: primitive %zu names a vertex outside the %d: dropped\n", modelRenderMode, i,
                        vertexCount);
-            continue;
-        }
-        if (renderPrimCount >= kMaxRenderPrims) {
-            // Safety: 500 kept primitives fill the table (bodyRendererTest TableLimits).
-            if (!full && firstReport(body, kTooManyPrimitives))
-                printf("[RNDR] body %d: more than %d primitives kept, the rest dropped\n", modelRenderMode,
-                       kMaxRenderPrims);
-            full = true;
             continue;
         }
         switch (p.type) {

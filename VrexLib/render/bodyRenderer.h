@@ -2,23 +2,25 @@
 // The 3D body renderer (game thread, inside a frame): poses, scales, turns
 // and projects one decoded body for the current camera, keeps or drops each
 // primitive by depth and the clip plane, and hands the kept ones to the
-// primitive batches. Works over fixed tables; allocates nothing.
+// primitive batches. Works over tables that grow to the largest body drawn
+// and then keep their size.
 //
 // Side products read by the scene drawing and the life scripts:
 // bodyScreenBox (render/services.h), the extent of the projected vertices,
 // and transformedPoints (life/lifeServices.h), the posed vertices of the
 // last bone-animated body relative to its position.
 #include <cstdint>
+#include <vector>
 
 #include "life/lifeServices.h"
 #include "render/services.h"
 
 struct Body;
 
-// Table sizes. A body with more vertices is refused; a primitive with more
-// vertex indexes is dropped; primitives past the last entry are not kept.
-constexpr int32_t kMaxModelVertices = 800;
-constexpr int32_t kMaxRenderPrims = 500;
+// The tables grow to the body drawn: a body entry counts its vertices and
+// primitives in 16 bits. A body built with more vertices is refused; a
+// primitive with more vertex indexes is dropped.
+constexpr int32_t kMaxModelVertices = 65535;
 constexpr int32_t kMaxPrimVertices = 64;
 
 // Per-axis scale of the next bodies. An anchor mode above 0 scales about the
@@ -53,12 +55,12 @@ extern uint8_t clipPlaneEnabled;
 extern float clipPlaneHeight;     // world height; y grows downward
 
 // --- Tables of the last transform (one entry per body vertex) ---
-extern ModelPoint modelRestPoints[kMaxModelVertices];
-extern float modelWorldHeights[kMaxModelVertices];
-extern ModelPoint modelCameraPoints[kMaxModelVertices];   // before the depth offset
-extern ModelPoint modelScreenPoints[kMaxModelVertices];   // x, y, depth; -10000 all three: not visible
+extern std::vector<ModelPoint> modelRestPoints;
+extern std::vector<float> modelWorldHeights;
+extern std::vector<ModelPoint> modelCameraPoints;   // before the depth offset
+extern std::vector<ModelPoint> modelScreenPoints;   // x, y, depth; -10000 all three: not visible
 extern int32_t transformedPointCount;
-extern RenderPrim renderPrims[kMaxRenderPrims];
+extern std::vector<RenderPrim> renderPrims;         // renderPrimCount entries in use
 extern int32_t renderPrimCount;
 
 // How each primitive type (0..10) reaches the batches; null: the type

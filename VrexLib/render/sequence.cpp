@@ -236,7 +236,14 @@ void playEnding()
     osystem_applyPalette(currentPalette);
 
     // The last camera darkens.
-    if (getPakSize("CAMERA06", 7) > 0 && loadPakToPtr("CAMERA06", 7, Aux, size_t(kAuxBufferBytes))) {
+    const int32_t darkened = getPakSize("CAMERA06", 7);
+    if (darkened > 0 && loadPakToPtr("CAMERA06", 7, Aux, size_t(kAuxBufferBytes))) {
+        // Safety: a short picture is black below what it holds, not the last
+        // camera's pixels (Sequence.EndingDarkensAShortPictureBlackBelow).
+        if (darkened < kScreenBytes) {
+            memset(Aux + darkened, 0, size_t(kScreenBytes - darkened));
+            printf("[SEQ] Ending: CAMERA06 entry 7 holds %d bytes of %d; the rest is black\n", darkened, kScreenBytes);
+        }
         if (hookScreenPictureLoaded) hookScreenPictureLoaded("CAMERA06", 7, Aux);
         osystem_copyToBackground(Aux, 0, 0, 320, 200);
         for (int32_t t = 0; t < 60; t += frameTicks) {

@@ -483,8 +483,11 @@ void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
     int32_t i = 0, lastShown = -1;
     for (;;) {
         const BookPage page = drawPage(r, i);
-        const bool last = page.last || page.stop || i + 1 >= kBookPageCount;
-        if (!last)
+        // A page cut by an over-wide word or the page limit is not the last:
+        // it keeps its next-page arrow, and turning it ends the reader.
+        const bool last = page.last;
+        const bool stop = !last && (page.stop || i + 1 >= kBookPageCount);
+        if (!last && !stop)
             bookPages[i + 1] = page.end;
         drawPageArrows(r, i == 0, last);
         showPage(r, i, lastShown, last);
@@ -500,6 +503,8 @@ void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
                 break;
             }
             playPageTurnSample();
+            if (stop)
+                break;
             ++i;
             continue;
         }
@@ -508,6 +513,8 @@ void readBook(int32_t text, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
             break;
         if (mode == 2 || book >= 0 || gameId == 3)
             playPageTurnSample();
+        if (input == PageInput::next && stop)
+            break;
         i += input == PageInput::next ? 1 : -1;
     }
 

@@ -181,7 +181,19 @@ void loadCameraBackground(int32_t camera)
     }
     if (!Aux || !loadPakToPtr(archive, entry, Aux, kAuxBufferBytes))
         fatalFileError(archive);
-    if (gameId >= 1) {
+    // Safety: a short entry must not show the last camera's pixels or palette
+    // (Camera.ShortBackgroundIsBlackBelowWhatItHolds).
+    const size_t held = static_cast<size_t>(std::max(size, 0));
+    const size_t whole = gameId >= 1 ? kPictureBytes + kPaletteBytes : kPictureBytes;
+    if (held < whole) {
+        if (held < kPictureBytes)
+            memset(Aux + held, 0, kPictureBytes - held);
+        const char* outcome = held >= kPictureBytes ? "the palette kept"
+                              : gameId >= 1         ? "the rest is black, the palette kept"
+                                                    : "the rest is black";
+        printf("[CAMERA] Background %s entry %d holds %zu bytes of %zu; %s\n", archive, entry, held, whole, outcome);
+    }
+    if (gameId >= 1 && held >= whole) {
         memcpy(currentPalette, Aux + kPictureBytes, kPaletteBytes);
         if (gameId == 3)
             setFixedColors(currentPalette);

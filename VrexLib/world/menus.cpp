@@ -248,7 +248,8 @@ int32_t runMainMenu()
     clearScreenBuffers();
     if (gameId == 2 || gameId == 3) {
         const int32_t entry = gameId == 2 ? 59 : 47;   // the menu's palette
-        if (loadPakToPtr(kResources, entry, Aux, kAuxBufferBytes) < 768)
+        // loadPakToPtr answers loaded or not; the entry's size says whether a palette is there.
+        if (getPakSize(kResources, entry) < 768 || !loadPakToPtr(kResources, entry, Aux, kAuxBufferBytes))
             printf("[MENU] Main menu palette: %s entry %d is short, palette kept\n", kResources, entry);
         else {
             uint8_t palette[768];

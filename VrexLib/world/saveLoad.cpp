@@ -217,6 +217,54 @@ bool refuse(int32_t slot, const char* why)
     return false;
 }
 
+// World objects in the player's objects file, or -1 when it cannot be read.
+int32_t objectsFileCount()
+{
+    GameFile f;
+    uint8_t b[2] = {};
+    if (!f.open("OBJETS.KVD") || f.read(b, 2) != 2)
+        return -1;
+    const int32_t count = static_cast<int16_t>(b[0] | b[1] << 8);
+    const int64_t records = (f.size() - 2) / (gameId == 0 ? 52 : 54);
+    return count < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(count, records));
+}
+
+// The later games scramble their state and vars with one byte that the files
+// do not name, and the shipped games' byte need not be ours. The header is
+// plain, so the state block is found; the high bytes of the room and floor
+// are zero in clear, so they are stored as the byte itself. The object count
+// confirms it (the player's objects file, the third game's split, the second
+// game's padding); otherwise ours.
+uint8_t findScrambleByte(int32_t slot, const uint8_t* data, size_t size, const SaveLayout& layout)
+{
+    const uint64_t room = static_cast<uint64_t>(headerValue(data, size, 12)) + (layout.thirdGameFormat ? 6 : 0);
+    auto plain16 = [&](uint64_t at, uint8_t k) {
+        return static_cast<int32_t>(static_cast<int16_t>((data[at] ^ k) | (data[at + 1] ^ k) << 8));
+    };
+    bool found = false;
+    uint8_t k = 0;
+    if (room + 16 <= size) {
+        k = data[room + 1];
+        const uint8_t cameraHigh = data[room + 5] ^ k;
+        const int32_t count = plain16(room + 10, k);
+        const int32_t own = objectsFileCount();
+        bool confirmed = count >= 0 && count == own;
+        if (layout.thirdGameFormat) {
+            const int32_t a = plain16(room + 12, k), b = plain16(room + 14, k);
+            confirmed = confirmed || (count >= 0 && a == std::min(count, 351) && b == count - a);
+        } else if (count >= 0 && count < 400) {
+            const uint64_t from = room + 12 + static_cast<uint64_t>(count) * 54;
+            const uint64_t to = from + static_cast<uint64_t>(400 - count) * 54;
+            confirmed = confirmed || (to <= size && std::all_of(data + from, data + to, [k](uint8_t v) { return v == k; }));
+        }
+        found = data[room + 3] == k && (cameraHigh == 0 || cameraHigh == 0xFF) && confirmed;
+    }
+    if (!found)
+        k = kSaveScrambleValue;
+    printf("[MAIN] Save %d: scramble byte 0x%02X, %s\n", slot, k, found ? "read from the file" : "the engine's own");
+    return k;
+}
+
 bool parseSave(int32_t slot, const uint8_t* data, size_t size, StagedSave& s)
 {
     if (size < 20)
@@ -245,7 +293,8 @@ bool parseSave(int32_t slot, const uint8_t* data, size_t size, StagedSave& s)
     SaveReader r{data, size, 0, true};
     if (!seekTo(r, headerValue(data, size, layout.laterGameFormat ? 12 : 8)))
         return refuse(slot, "its state block lies outside the file");
-    saveScrambleByte = layout.laterGameFormat ? kSaveScrambleValue : 0;
+    const uint8_t scramble = layout.laterGameFormat ? findScrambleByte(slot, data, size, layout) : 0;
+    saveScrambleByte = scramble;
 
     if (layout.thirdGameFormat)
         for (int16_t& v : s.difficulty)
@@ -316,7 +365,7 @@ bool parseSave(int32_t slot, const uint8_t* data, size_t size, StagedSave& s)
         return refuse(slot, "its variables lie outside the file");
     const uint16_t storedVars = static_cast<uint16_t>(get16(r));
     s.vars.resize(storedVars);
-    saveScrambleByte = layout.laterGameFormat ? kSaveScrambleValue : 0;
+    saveScrambleByte = scramble;
     if (storedVars > 0)
         readScrambled(s.vars.data(), 1, storedVars, r);
     saveScrambleByte = 0;

@@ -485,6 +485,32 @@ TEST(CdImageTest, FindsThePlayersImageInAFolder)
     EXPECT_EQ(findPlayerCdImage(empty.path() / "missing", image).gameKind, -1);
 }
 
+// Images of two games side by side: each game finds its own, whichever the
+// file system lists first; without a game asked for, the first by name.
+TEST(CdImageTest, AFolderWithTwoGamesImagesFindsEach)
+{
+    for (bool firstGameFirst : {true, false}) {
+        SCOPED_TRACE(firstGameFirst ? "first game named first" : "second game named first");
+        fx::DataFolder folder;
+        const std::string names[2] = {firstGameFirst ? "A" : "B", firstGameFirst ? "B" : "A"};
+        fx::makeImageFolder(folder.path(), {.series = 0}, {.bare = true, .baseName = names[0]});
+        fx::makeImageFolder(folder.path(), {.series = 1}, {.baseName = names[1]});
+        for (int32_t kind : {0, 1}) {
+            CdImage image;
+            const PlayerCdImageInfo info = findPlayerCdImage(folder.path(), image, kind);
+            EXPECT_EQ(info.gameKind, kind);
+            EXPECT_EQ(info.imagePath, folder.path() / (names[kind] + (kind == 0 ? ".ISO" : ".BIN")));
+            EXPECT_TRUE(image.hasFile(fx::seriesGameFolder(kind), fx::seriesMarker(kind)));
+            EXPECT_TRUE(folderHasCdImageOfGame(folder.path(), kind));
+        }
+        CdImage image;
+        EXPECT_EQ(findPlayerCdImage(folder.path(), image, 2).gameKind, -1);
+        EXPECT_FALSE(folderHasCdImageOfGame(folder.path(), 2));
+        // A cue sheet comes before a bare image: the second game's.
+        EXPECT_EQ(findPlayerCdImage(folder.path(), image).gameKind, 1);
+    }
+}
+
 TEST(CdImageTest, CueSheetNamingAnotherCaseFindsItsImage)
 {
     fx::DataFolder folder;

@@ -4,6 +4,7 @@
 
 #include "cdImage.h"
 #include "folders.h"
+#include "launcherFileCheck.h"
 #include "launcherState.h"
 #include "launcherTestSupport.h"
 
@@ -113,6 +114,26 @@ TEST_F(DataFolders, FindsThePlayersCdImage)
         EXPECT_TRUE(info.vethraFolder.empty());
         EXPECT_EQ(info.userDataFolder, app.path() / "UserData");
         EXPECT_TRUE(hasVethraData(folder.str()));
+    }
+}
+
+TEST_F(DataFolders, AFolderWithTwoGamesImagesHoldsBoth)
+{
+    for (bool firstGameFirst : {true, false}) {
+        SCOPED_TRACE(firstGameFirst ? "first game named first" : "third game named first");
+        fx::DataFolder folder;
+        fx::makeImageFolder(folder.path(), {.series = 0, .vethra = true},
+                            {.bare = true, .baseName = firstGameFirst ? "A" : "B"});
+        fx::makeImageFolder(folder.path(), {.series = 2}, {.bare = true, .baseName = firstGameFirst ? "B" : "A"});
+        EXPECT_EQ(getFolderGameKind(folder.str(), 0), 0);
+        EXPECT_EQ(getFolderGameKind(folder.str(), 2), 2);
+        EXPECT_EQ(getFolderGameKind(folder.str(), 1), -1);
+        EXPECT_EQ(getFolderGameKind(folder.str()), firstGameFirst ? 0 : 2) << "no game asked: the first by name";
+        EXPECT_TRUE(hasVethraData(folder.str()));
+        const std::vector<FileCheckSource> sources = buildFileCheckSources(folder.str(), 2);
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(sources[0].gameKind, 3);
+        EXPECT_EQ(sources[0].folder, folder.path() / (firstGameFirst ? "B.ISO" : "A.ISO"));
     }
 }
 

@@ -547,24 +547,47 @@ TEST_F(BodyRenderer, DrawFunctionsFeedTheBatches)
 
 // --- Table limits ---
 
-// Safety: the tables hold 800 vertices, 64 per primitive, 500 primitives.
+// The tables grow to the body: past 800 vertices and 500 kept primitives a
+// body is drawn whole. Safety: more vertices than an entry can count, or more
+// than 64 in one primitive, are refused.
 TEST_F(BodyRenderer, TableLimits)
 {
     fx::LogCapture log;
-    std::vector<BodyVertex> many(801, BodyVertex{0, 0, 2000});
+    std::vector<BodyVertex> many(1000, BodyVertex{0, 0, 2000});
+    std::vector<BodyPrimitive> points(700, prim(2, {0}));
+    points.back() = prim(6, {999});
+    Body large = flatBody(many, points);
+    setModelRenderMode(7);
+    renderModel(0, 0, 0, 0, 0, 0, &large);
+    EXPECT_EQ(renderPrimCount, 700);
+    ASSERT_EQ(s_drawn.size(), 700u);
+    EXPECT_EQ(s_drawn.back().type, 6);
+    EXPECT_FALSE(log.contains("[RNDR]")) << log.text();
+
+    // A bone-animated body poses every vertex for the life script's box.
+    Body posed = flatBody(std::vector<BodyVertex>(1500, BodyVertex{0, 0, 0}), {prim(2, {0})});
+    posed.vertices.back() = {7, -8, 9};
+    addBones(posed, {bone(0, 1500, 0, 255, 0)});
+    ASSERT_EQ(transformAnimatedModelOnly(&posed, 0, 0, 0), 1500);
+    expectPoint(transformedPoints[1499], 7, -8, 9);
+
+    // Still a type past many primitives abandons the body.
+    large.primitives.push_back(prim(5, {}));
+    s_drawn.clear();
+    renderModel(0, 0, 0, 0, 0, 0, &large);
+    EXPECT_TRUE(s_drawn.empty());
+
+    many.resize(65536);
     Body tooMany = flatBody(many, {prim(2, {0})});
+    s_drawn.clear();
     setModelRenderMode(7);
     renderModel(0, 0, 0, 0, 0, 0, &tooMany);
-    EXPECT_TRUE(log.contains("[RNDR] body 7 has 801 vertices, over the 800 the renderer holds: not drawn\n"));
+    EXPECT_TRUE(log.contains("[RNDR] body 7 has 65536 vertices, over the 65535 the renderer holds: not drawn\n"));
     EXPECT_TRUE(s_drawn.empty());
     expectBox(32000, 32000, -32000, -32000);
     EXPECT_EQ(modelRenderMode, -1);
 
     many.resize(800);
-    Body full = flatBody(many, {prim(2, {799})});
-    renderModel(0, 0, 0, 0, 0, 0, &full);
-    EXPECT_EQ(s_drawn.size(), 1u);
-
     std::vector<uint16_t> ring65, ring64;
     for (uint16_t i = 0; i < 65; ++i)
         ring65.push_back(i);
@@ -576,23 +599,6 @@ TEST_F(BodyRenderer, TableLimits)
     EXPECT_TRUE(log.contains("[RNDR] body 8: primitive 0 has 65 vertices, over 64: dropped\n"));
     ASSERT_EQ(s_drawn.size(), 1u);
     EXPECT_EQ(s_drawn[0].vertexCount, 64);
-
-    std::vector<BodyPrimitive> points(501, prim(2, {0}));
-    points.back() = prim(6, {1});
-    Body manyPrims = flatBody(many, points);
-    s_drawn.clear();
-    setModelRenderMode(9);
-    renderModel(0, 0, 0, 0, 0, 0, &manyPrims);
-    EXPECT_TRUE(log.contains("[RNDR] body 9: more than 500 primitives kept, the rest dropped\n"));
-    EXPECT_EQ(renderPrimCount, 500);
-    EXPECT_EQ(s_drawn.size(), 500u);
-    EXPECT_EQ(s_drawn.back().type, 2);
-
-    // Still a type past the full table abandons the body.
-    manyPrims.primitives.push_back(prim(5, {}));
-    s_drawn.clear();
-    renderModel(0, 0, 0, 0, 0, 0, &manyPrims);
-    EXPECT_TRUE(s_drawn.empty());
 }
 
 // Safety: the walk of a bone's descendants stays inside the bone list and
@@ -679,8 +685,8 @@ TEST_F(BodyRenderer, HotPoint)
     // (0, 0, 0), not the pivot of the body posed before it.
     b->bones[1].pivotVertex = 2;
     transformAnimatedModelOnly(0, 0, 0, 0, 0, 0, b.get());
-    Body tooMany = flatBody(std::vector<BodyVertex>(801, BodyVertex{0, 0, 2000}), {prim(2, {0})});
-    addBones(tooMany, {bone(0, 801, 2, 255, 0), bone(0, 1, 2, 0, 1)});
+    Body tooMany = flatBody(std::vector<BodyVertex>(65536, BodyVertex{0, 0, 2000}), {prim(2, {0})});
+    addBones(tooMany, {bone(0, 1000, 2, 255, 0), bone(0, 1, 2, 0, 1)});
     fx::LogCapture log;
     renderModel(0, 0, 0, 0, 0, 0, &tooMany);
     x = y = z = 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -320,6 +321,29 @@ TEST_F(SequenceTest, EndingBurnsTheTreeOverTheBasePicture)
     EXPECT_FALSE(documentShown);
     // 30 darkening frames, 2 flames of 4 ticks, 15 + 60 flash frames, 20 held.
     EXPECT_EQ(s_frames, 30 + 8 + 75 + 20);
+}
+
+fx::Bytes s_darkened;
+TEST_F(SequenceTest, EndingDarkensAShortPictureBlackBelow)
+{
+    gameId = 0;
+    data.write("ENDSEQ.PAK", fx::makePak({{fx::endingBaseEntry(fx::Bytes(768, 1), fx::filledPicture(4))},
+                                          {fx::makeDelta({})}}));
+    std::vector<fx::PakEntry> cameras(8, fx::PakEntry{fx::Bytes(16, 0)});
+    cameras[7].bytes = fx::Bytes(1000, 5);
+    data.write("CAMERA06.PAK", fx::makePak(cameras));
+    memset(Aux, 9, kAuxBufferBytes);   // the last camera's picture
+    s_darkened.clear();
+    hookScreenPictureLoaded = [](const char* archive, int32_t, const uint8_t* picture) {
+        if (strcmp(archive, "CAMERA06") == 0) s_darkened.assign(picture, picture + 64000);
+    };
+    fx::LogCapture log;
+    playEnding();
+    EXPECT_TRUE(log.contains("[SEQ] Ending: CAMERA06 entry 7 holds 1000 bytes of 64000; the rest is black\n"))
+        << log.text();
+    ASSERT_EQ(s_darkened.size(), 64000u);
+    EXPECT_EQ(s_darkened[999], 5);
+    EXPECT_EQ(std::count(s_darkened.begin() + 1000, s_darkened.end(), 0), 63000);
 }
 
 TEST_F(SequenceTest, EndingWithoutItsFilesIsSkipped)

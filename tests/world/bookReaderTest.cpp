@@ -227,6 +227,59 @@ TEST_F(BookReader, TurningPagesAtTheEnds)
     EXPECT_FALSE(has(log, "page 3")) << log;
 }
 
+TEST_F(BookReader, StopPageShowsTheArrowAndEndsOnNextPage)
+{
+    std::string hundredPages;
+    for (int i = 0; i < 150; ++i)
+        hundredPages += "a #P ";
+    std::string turnTo99 = kFade;
+    for (int i = 0; i < 99; ++i)
+        turnTo99 += "1 0 0 8\n1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t mode;
+        std::string turns;   // to the stop page
+        int32_t page;
+        int32_t arrowX, arrowY;
+        uint8_t arrow;
+    };
+    const Case cases[] = {
+        {"an over-wide word, document", "aa " + std::string(120, 'b') + " cc\x1A", 0, kFade, 0, 264, 185, 0x4B},
+        {"an over-wide word, description panel", "aa " + std::string(120, 'b') + " cc\x1A", 2, kFade, 0, 250,
+         191, 0x4E},
+        {"the 100th page", hundredPages + "\x1A", 0, turnTo99, 99, 264, 185, 0x4B},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::writeBookTexts(data, {"none", c.text});
+        const std::string page = "[MAIN] Book: page " + std::to_string(c.page) + " shown";
+        bool arrowShown = false;
+        const std::string log = playLogged(
+            c.turns + "1 0 0 8\n1\n", [&] { readBook(1, 48, 2, 260, 197, c.mode, 15, 0, -1); },
+            3000, [&](uint32_t) { arrowShown |= screenBuffer[c.arrowY * 320 + c.arrowX] == c.arrow; });
+        EXPECT_TRUE(has(log, page + "\r") || has(log, page + "\n")) << "not the last page\n" << log;
+        EXPECT_FALSE(has(log, "(last)")) << log;
+        EXPECT_TRUE(arrowShown);
+        // Only the description panel has a page-turn sound here (no voice book).
+        EXPECT_TRUE(inOrder(log, {page, "next page requested (key=0x00 JoyD=0x08 Click=0)",
+                                  c.mode == 2 ? "Sample missing 0 " : "", "[MAIN] Book: text 1 closed"}))
+            << "the page turns and the reader ends\n" << log;
+        EXPECT_FALSE(has(log, "[MAIN] Book: page " + std::to_string(c.page + 1) + " shown")) << log;
+    }
+}
+
+TEST_F(BookReader, PicturesOfTheRealSetDrawUpToItsLast)
+{
+    // Entry 9 holding three pictures: #G2 is the last one, #G3 none.
+    fx::writeResources(data, {{9, fx::makeSpriteSet({{10, 10, {}, 0x61}, {10, 10, {}, 0x62}, {10, 10, {}, 0x63}})}});
+    fx::writeBookTexts(data, {"none", "#G2 #G3 aa\x1A"});
+    const std::string log = read(std::string(kFade) + "1 27\n1\n", 0);
+    EXPECT_TRUE(has(log, "[MAIN] Book: illustration 2 (10x10) at y 2")) << log;
+    EXPECT_FALSE(has(log, "illustration 3")) << log;
+    EXPECT_EQ(std::count(screenBuffer, screenBuffer + kScreenBytes, 0x63), 100);
+}
+
 TEST_F(BookReader, CancelAndActionClose)
 {
     EXPECT_TRUE(has(read(std::string(kFade) + "1 27\n1\n", 0), "[MAIN] Book: closed by ESC on page 0"));
@@ -277,9 +330,11 @@ TEST(PageVoices, ACdVoiceStopsTheMusicAndItsEndStartsItAgain)
     EXPECT_EQ(cdVoiceActive, 1) << "pages from 10 on have no voice but the row counts";
 
     currentMusic = 3;
+    fx::LogCapture log;
     stopPageVoice();
     EXPECT_EQ(cdVoiceActive, 0);
-    EXPECT_EQ(currentMusic, 3) << "asked for again";
+    EXPECT_EQ(currentMusic, 3);
+    EXPECT_TRUE(log.contains("[MUSIC] Music 3 requested")) << "asked for again\n" << log.text();
     currentMusic = 4;
     stopPageVoice();
     EXPECT_EQ(currentMusic, 4) << "nothing without a CD voice";

@@ -1,5 +1,6 @@
 #include "world/camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -276,6 +277,35 @@ TEST_F(CameraTest, BackgroundLargerThanTheWorkBufferIsRefused)
     loadCameraBackground(0);
     EXPECT_TRUE(log.contains("[CAMERA] Background CAMERA00 entry 0 is 70000 bytes"));
     EXPECT_EQ(Aux[0], 9);
+}
+
+TEST_F(CameraTest, ShortBackgroundIsBlackBelowWhatItHolds)
+{
+    struct Case {
+        int game;
+        size_t bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 1000, "[CAMERA] Background CAMERA00 entry 0 holds 1000 bytes of 64000; the rest is black\n"},
+        {2, 1000, "[CAMERA] Background CAMERA00 entry 0 holds 1000 bytes of 64768; the rest is black, the palette kept\n"},
+        {3, 64100, "[CAMERA] Background CAMERA00 entry 0 holds 64100 bytes of 64768; the palette kept\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        selectGame(c.game);
+        fx::writeBackgrounds(data, 0, {fx::Bytes(c.bytes, 3)});
+        currentFloor = 0;
+        memset(Aux, 9, kAuxBufferBytes);   // the last camera's picture and palette
+        memset(currentPalette, 0x55, sizeof currentPalette);
+        fx::LogCapture log;
+        loadCameraBackground(0);
+        EXPECT_TRUE(log.contains(c.line)) << log.text();
+        const size_t pixels = std::min<size_t>(c.bytes, 64000);
+        EXPECT_EQ(std::count(Aux, Aux + pixels, 3), static_cast<ptrdiff_t>(pixels));
+        EXPECT_EQ(std::count(Aux + pixels, Aux + 64000, 0), static_cast<ptrdiff_t>(64000 - pixels));
+        EXPECT_EQ(std::count(currentPalette, currentPalette + 768, 0x55), 768) << "palette kept";
+    }
 }
 
 TEST_F(CameraTest, MissingBackgroundEntryKeepsThePictureAndOnlyAMissingArchiveIsFatal)

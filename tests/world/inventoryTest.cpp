@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "data/engineData.h"
 #include "screensTestSupport.h"
 #include "world/actors.h"
 #include "world/mainLoop.h"
+#include "world/screenKit.h"
 #include "world/thirdGame.h"
+#include "world/world.h"
 #include "world/gameFlow.h"
 #include "startWorld.h"
 
@@ -158,6 +163,37 @@ TEST_F(Inventory, ObjectWithoutActionsChoosesNothing)
     const std::string log = playLogged("1\n1 28\n1\n1 28\n1\n1 27\n1\n", [] { runInventory(); });
     EXPECT_TRUE(has(log, "[INV] Inventory closed: no action (object 3, action 0x0)")) << log;
     EXPECT_EQ(inventoryActionCount, 0);
+}
+
+// An object's counter shows a variable: the last one is drawn, one past it
+// is refused with a line and leaves the view without digits.
+TEST_F(Inventory, CounterShowsAVariableUpToTheLast)
+{
+    free(vars);
+    vars = static_cast<int16_t*>(calloc(20, sizeof(int16_t)));
+    varsSize = 40;
+    vars[19] = 88;
+    fx::setUpInventory(3, {{.counter = 19}, {.counter = 20}});
+    // Colour-4 pixels of the UI layer where the counter stands.
+    auto digits = [] {
+        const int32_t* v = inventoryObjectView;
+        int32_t n = 0;
+        for (int32_t y = v[1] + 4; y < v[1] + 4 + textLineHeight && y < 200; ++y)
+            for (int32_t x = v[0] + 4; x < v[0] + 40 && x < 320; ++x)
+                n += uiLayer[y * 320 + x] == 4;
+        return n;
+    };
+    std::vector<int32_t> seen;
+    const std::string log = playLogged("1\n1\n1 0 0 2\n1\n1\n1 27\n1\n", [] { runInventory(); }, 3000,
+                                       [&](uint32_t) { seen.push_back(digits()); });
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_GT(seen[1], 0) << "88 drawn for the first object";
+    EXPECT_EQ(seen[4], 0) << "no digits for the second";
+    EXPECT_FALSE(has(log, "[INV] Object 3 shows variable")) << log;
+    EXPECT_TRUE(has(log, "[INV] Object 4 shows variable 20 outside the 20 variables, not shown")) << log;
+    free(vars);
+    vars = nullptr;
+    varsSize = 0;
 }
 
 TEST_F(Inventory, EmptyInventoryShowsNothing)

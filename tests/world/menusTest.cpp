@@ -62,6 +62,26 @@ TEST_F(Menus, MainMenuRowsWrapAndTheThirdGamesQuitRowGives2)
     }
 }
 
+TEST_F(Menus, LaterGamesMenuAppliesItsPalette)
+{
+    for (int game : {2, 3}) {
+        SCOPED_TRACE(game);
+        selectGame(game);
+        memset(currentPalette, 0x55, sizeof currentPalette);
+        play(std::string(kFadeIn) + "1 28\n1\n", [] { runMainMenu(); });
+        fx::Bytes expected = fx::makeGamePalette();
+        convertGamePalette(expected.data());
+        EXPECT_EQ(fx::Bytes(currentPalette, currentPalette + 768), expected);
+    }
+    // An entry too short for a palette keeps the current one.
+    selectGame(2);
+    fx::writeResources(data, {{59, fx::Bytes(100, 7)}});
+    memset(currentPalette, 0x55, sizeof currentPalette);
+    const std::string log = playLogged(std::string(kFadeIn) + "1 28\n1\n", [] { runMainMenu(); });
+    EXPECT_TRUE(has(log, "[MENU] Main menu palette: KVD_RESS entry 59 is short, palette kept")) << log;
+    EXPECT_EQ(std::count(currentPalette, currentPalette + 768, 0x55), 768);
+}
+
 TEST_F(Menus, MainMenuWaitRunsOutAndTheThirdGamesRestartsOnAMouseMove)
 {
     struct Case {

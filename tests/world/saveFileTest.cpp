@@ -375,9 +375,11 @@ TEST_F(SaveTest, LayoutRecognitionLines)
         {"first older", 0, fx::SaveForm::firstGame, 2, 4, 0, "[MAIN] Save 3: older engine layout (2 inventory, 4-byte times)\n"},
         {"first GOG long times", 0, fx::SaveForm::firstGame, 1, 4, 0,
          "[MAIN] Save 3: original (GOG) layout (1 inventory, 4-byte times)\n"},
-        {"second edition", 2, fx::SaveForm::secondGame, 0, 0, -1, "[MAIN] Save 3: original (GOG) layout\n"},
+        {"second edition", 2, fx::SaveForm::secondGame, 0, 0, -1,
+         "[MAIN] Save 3: original (GOG) layout\n[MAIN] Save 3: scramble byte 0x5A, read from the file\n"},
         {"second older", 2, fx::SaveForm::olderEngine, 0, 0, -1, "[MAIN] Save 3: older engine layout\n"},
-        {"third edition", 3, fx::SaveForm::thirdGame, 0, 0, -1, "[MAIN] Save 3: original (GOG) layout\n"},
+        {"third edition", 3, fx::SaveForm::thirdGame, 0, 0, -1,
+         "[MAIN] Save 3: original (GOG) layout\n[MAIN] Save 3: scramble byte 0x5A, read from the file\n"},
         {"Vethra", 1, fx::SaveForm::olderEngine, 0, 0, -1, ""},
     };
     for (const Case& c : cases) {
@@ -411,6 +413,60 @@ TEST_F(SaveTest, LayoutRecognitionLines)
         EXPECT_EQ(inventoryCount[0], 2);
         EXPECT_EQ(inHand[0], 1);
     }
+}
+
+TEST_F(SaveTest, TheScrambleByteIsReadFromEachFile)
+{
+    struct Case {
+        const char* name;
+        bool ownObjects;   // the objects file holds the save's count
+        uint8_t scramble;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ours", true, kSaveScrambleValue, "scramble byte 0x5A, read from the file"},
+        {"another byte", true, 0xA7, "scramble byte 0xA7, read from the file"},
+        {"another byte, a modded objects file", false, 0x01, "scramble byte 0x01, read from the file"},
+    };
+    for (int game : {2, 3}) {
+        startWith(game);
+        const fx::Bytes ownObjects = fx::makeObjets(game, std::vector<fx::ObjectSpec>(3));
+        fx::Bytes reference;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(game) + ": " + c.name);
+            if (c.ownObjects)
+                data.write("OBJETS.KVD", ownObjects);
+            else
+                fx::writeSmallWorld(data, game);   // two objects
+            fx::SaveSpec spec = fixtureOf(game);
+            spec.scramble = c.scramble;
+            data.write("SAVE3.KVD", fx::makeSave(spec));
+            worldObj[1].x = 999;
+            fx::LogCapture log;
+            ASSERT_EQ(loadGameState(3), 1) << log.text();
+            EXPECT_TRUE(log.contains(c.line)) << log.text();
+            EXPECT_EQ(worldObj[1].x, 101);
+            // The state written back, with our byte, is the same whatever byte was read.
+            ASSERT_EQ(saveGameState(4), 1);
+            fx::Bytes written = fx::readFile(data.path() / "SAVE4.KVD");
+            std::fill(written.begin() + 4788, written.begin() + 4820, uint8_t(0));   // the third game's date
+            if (reference.empty())
+                reference = written;
+            EXPECT_TRUE(written == reference) << fx::hexDiff(reference, written);
+        }
+    }
+}
+
+TEST_F(SaveTest, AFileThatDoesNotShowItsScrambleByteIsReadWithOurs)
+{
+    // A room of 256 or more stores a high byte that is not the scramble byte.
+    startWith(2);
+    fx::SaveSpec spec = fixtureOf(2);
+    spec.room = 0x100;
+    data.write("SAVE3.KVD", fx::makeSave(spec));
+    fx::LogCapture log;
+    EXPECT_EQ(loadGameState(3), 0);
+    EXPECT_TRUE(log.contains("[MAIN] Save 3: scramble byte 0x5A, the engine's own\n")) << log.text();
 }
 
 TEST_F(SaveTest, LoadRules)
@@ -468,6 +524,7 @@ TEST_F(SaveTest, DamagedFilesAreRefusedAndChangeNothing)
         {"floor", [](fx::SaveSpec& s) { s.floor = 7; }, "its floor or room is not in the game's files"},
         {"room", [](fx::SaveSpec& s) { s.room = 3; }, "its floor or room is not in the game's files"},
         {"camera", [](fx::SaveSpec& s) { s.camera = 9; }, "its camera is not one of the room's"},
+        {"camera at the room's count", [](fx::SaveSpec& s) { s.camera = 1; }, "its camera is not one of the room's"},
         {"count", [](fx::SaveSpec& s) { s.worldObjCount = 401; }, "it holds more than 400 world objects"},
         {"over 1 MiB", [](fx::SaveSpec&) {}, nullptr},   // a good save with bytes added
     };

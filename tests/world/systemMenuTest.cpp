@@ -11,6 +11,7 @@
 #include "screensTestSupport.h"
 #include "world/mainLoop.h"
 #include "world/room.h"
+#include "world/saveFile.h"
 #include "world/startSequences.h"
 
 namespace {
@@ -71,14 +72,16 @@ TEST_F(SystemMenu, RowsWrapAndEachItemDoesItsPart)
         std::string moves;
         int16_t gameOver;
         const char* logged;
+        bool saved = false;   // the slot screen wrote slot 0
     };
     const Case cases[] = {
         {"up on continue is quit", 0, kUp + "1 28\n1\n", 1, "[CFG] Settings saved"},
         {"down on quit is continue", 0, kUp + kDown + "1 28\n1\n", 0, "[CFG] Settings saved"},
         {"cancel closes", 0, "1 27\n1\n", 0, "[CFG] Settings saved"},
-        // The slot screen takes no key for its first 15 frames; cancel leaves it.
-        {"save", 0, kDown + "1 28\n1\n" + times("1\n", 20) + "1 27\n1\n" + times("1\n", 20) + "1 27\n1\n", 0,
-         "[CFG] Settings saved"},
+        // The slot screen takes no key for its first 15 frames; confirm saves
+        // in its first slot, then cancel closes the menu.
+        {"save", 0, kDown + "1 28\n1\n" + times("1\n", 20) + "1 28\n1\n" + times("1\n", 20) + "1 27\n1\n", 0,
+         "[CFG] Settings saved", true},
         {"third game: up on continue is quit, of eight rows", 3, kUp + "1 28\n1\n", 1, "[CFG] Settings saved"},
         {"third game: options open the difficulty menu", 3, times(kDown, 3) + "1 28\n1\n1 27\n1\n1 27\n1\n", 0,
          "[MENU] Difficulty: life"},
@@ -87,7 +90,9 @@ TEST_F(SystemMenu, RowsWrapAndEachItemDoesItsPart)
         SCOPED_TRACE(c.name);
         selectGame(c.game);
         reset();
+        std::filesystem::remove(getSaveFileName(0, ".KVD"));
         const std::string log = playLogged("1\n" + c.moves, [] { runSystemMenu(); });
+        EXPECT_EQ(std::filesystem::exists(getSaveFileName(0, ".KVD")), c.saved);
         EXPECT_EQ(gameOver, c.gameOver);
         EXPECT_TRUE(has(log, c.logged)) << log;
         EXPECT_EQ(timerFreezeDepth, 0);
