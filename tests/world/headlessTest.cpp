@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "games.h"
+#include "gfx/noop/recorder.h"
 #include "platform/hooks.h"
 #include "startWorld.h"
 #include "support.h"
@@ -181,6 +182,21 @@ TEST_F(Headless, ObserverStopsTheRunAndSeesTheScriptedMouse)
     installHeadless(run);
     EXPECT_EQ(screenMilliseconds(), 0u) << "the screens read the scripted clock";
     removeHeadless();
+}
+
+// The runner's renderer records nothing: over hours of frames its memory
+// would otherwise grow by every frame's draws and uploads.
+TEST_F(Headless, ARunKeepsNoFrameOfTheRecordingRenderer)
+{
+    fx::writeSmallWorld(data, 0);
+    HeadlessRun run;
+    run.script = parseHeadlessScript("1 0 0 1\nrepeat 40\n");   // walking: every frame draws
+    run.maxFrames = 60;
+    installHeadless(run);
+    startGame(0, 0, 1);
+    removeHeadless();
+    EXPECT_GE(headlessFramesRun(), 60);
+    EXPECT_EQ(bgfx::noop::takeEvents().size(), 0u) << "the frames were kept";
 }
 
 // Runs kesto_headless on a data folder; returns its exit status, with its
