@@ -1,9 +1,7 @@
-// kesto_headless on a long idle run: its peak memory must not grow with the
-// number of frames. The same idle world (a room whose hero does nothing)
+// kesto_headless on a long idle script: its peak memory must not grow with
+// the number of frames. The same idle world (a room whose hero does nothing)
 // runs once short and once long, each in its own process, and the peak
-// resident size of each is read when it ends. The script is one line: the
-// frames past its end are idle ones (a "repeat" line is held expanded, 20
-// bytes a frame, which would be counted here as growth). Timed: the long run.
+// resident size of each is read when it ends. Timed: the long run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -37,7 +35,7 @@ struct HeadlessRunResult {
 HeadlessRunResult runIdle(const fx::DataFolder& data, int frames)
 {
     const std::string script = (data.path() / "idle.txt").string();
-    data.write("idle.txt", "1 0 0 0 # nothing pressed, to the end\n");
+    data.write("idle.txt", "1 0 0 0 # nothing pressed\nrepeat " + std::to_string(frames - 1) + "\n");
     const std::string dump = (data.path() / "dump.jsonl").string();
     const std::string log = (data.path() / "out.txt").string();
     std::vector<std::string> args = {fx::builtProgram("../tools/headless/kesto_headless"),
