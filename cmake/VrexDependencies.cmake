@@ -28,6 +28,8 @@ if(VREX_CHECK_MAIN_THREAD)
   vrex_target_defaults(vrex_main_thread_check)
   target_link_libraries(vrex_main_thread_check PUBLIC SDL3::SDL3)
   target_compile_definitions(vrex_main_thread_check INTERFACE VREX_MAIN_THREAD_CHECKS)
+  # The list is read here: a change to it configures the build again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${check_source})
   file(STRINGS ${check_source} checked_lines REGEX "^CHECKED\\(")
   foreach(line IN LISTS checked_lines)
     string(REGEX REPLACE "^CHECKED\\(([A-Za-z0-9_]+),.*" "\\1" name "${line}")

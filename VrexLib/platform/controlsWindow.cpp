@@ -274,7 +274,9 @@ static bool drawPadDiagram(ControlsWindowState& state, std::vector<BindingList>&
 
         ImGui::PushID(k);
         ImGui::SetCursorScreenPos(ImVec2(left ? cx : cx + w - L, y - t * 0.5f));
-        if (ImGui::InvisibleButton("##padText", ImVec2(L, t))) chosen = k;
+        // The labels are what a gamepad moves between (the parts on the
+        // drawing are for the mouse).
+        if (ImGui::InvisibleButton("##padText", ImVec2(L, t), ImGuiButtonFlags_EnableNav)) chosen = k;
         const bool focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
         const bool highlighted = ImGui::IsItemHovered() || focused;
         if (focused) {

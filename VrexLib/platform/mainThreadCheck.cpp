@@ -42,6 +42,13 @@ CHECKED(SDL_SetWindowFullscreen, bool, (SDL_Window* window, bool fullscreen), (w
 CHECKED(SDL_SetWindowTitle, bool, (SDL_Window* window, const char* title), (window, title))
 CHECKED(SDL_GetWindowFlags, SDL_WindowFlags, (SDL_Window* window), (window))
 CHECKED(SDL_GetWindowDisplayScale, float, (SDL_Window* window), (window))
+CHECKED(SDL_GetPrimaryDisplay, SDL_DisplayID, (void), ())
+CHECKED(SDL_GetDisplayForWindow, SDL_DisplayID, (SDL_Window* window), (window))
+CHECKED(SDL_GetDesktopDisplayMode, const SDL_DisplayMode*, (SDL_DisplayID display), (display))
+CHECKED(SDL_GetDisplayContentScale, float, (SDL_DisplayID display), (display))
+CHECKED(SDL_GetDisplayUsableBounds, bool, (SDL_DisplayID display, SDL_Rect* rect), (display, rect))
+CHECKED(SDL_GetWindowBordersSize, bool, (SDL_Window* window, int* top, int* left, int* bottom, int* right),
+        (window, top, left, bottom, right))
 CHECKED(SDL_GetWindowID, SDL_WindowID, (SDL_Window* window), (window))
 CHECKED(SDL_GetWindowFromID, SDL_Window*, (SDL_WindowID id), (id))
 CHECKED(SDL_ShowWindow, bool, (SDL_Window* window), (window))

@@ -1,7 +1,6 @@
 // Index: menu fonts, picture textures, controller help.
 #include "platform/menuFonts.h"
 
-#include <SDL3/SDL.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -33,10 +32,10 @@ float computeMenuFontScale(int32_t desktopHeight, float contentScale)
 
 void buildMenuFonts()
 {
-    const SDL_DisplayID display = SDL_GetPrimaryDisplay();
-    const SDL_DisplayMode* mode = display ? SDL_GetDesktopDisplayMode(display) : nullptr;
-    const float content = display ? SDL_GetDisplayContentScale(display) : 0.0f;
-    makeMenuFonts(computeMenuFontScale(mode ? mode->h : 0, content));
+    // The game thread asks SDL nothing: the main thread read the display
+    // before it started this thread.
+    const DisplaySnapshot display = getPrimaryDisplaySnapshot();
+    makeMenuFonts(computeMenuFontScale(display.desktopHeight, display.contentScale));
 }
 
 void makeMenuFonts(float scale)

@@ -121,12 +121,17 @@ void applyOptionsStyle(float scale, bool touch)
     c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0.6f);
 }
 
-void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding)
+void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding, ImU32 colour)
 {
     if (!ImGui::GetIO().NavVisible || !ImGui::IsItemFocused())
         return;
-    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3),
-                                        optionsTheme[kThemeHighlight], rounding + 2, 0, 2.0f);
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3), colour,
+                                        rounding + 2, 0, 2.0f);
+}
+
+void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding)
+{
+    drawFocusFrame(min, max, rounding, optionsTheme[kThemeHighlight]);
 }
 
 // --- Gamepad navigation ---

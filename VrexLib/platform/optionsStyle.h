@@ -37,7 +37,9 @@ ImFont* addMenuFont(int32_t font, float pixelSize);
 void applyOptionsStyle(float scale, bool touch);
 
 // Focus ring around the item just submitted, when it has keyboard or gamepad
-// focus and navigation is shown.
+// focus and navigation is shown: in the given colour, or in the highlight of
+// optionsTheme (the launcher's theme; the engine leaves it empty).
+void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding, ImU32 colour);
 void drawFocusFrame(ImVec2 min, ImVec2 max, float rounding);
 
 // Feeds the gamepad to ImGui's navigation: the D-pad or the left stick

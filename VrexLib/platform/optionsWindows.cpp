@@ -52,7 +52,9 @@ void drawHelpMarker(const char* text)
     ImVec2 size = touch ? ImVec2(std::max(t.x + 2 * style.FramePadding.x, 2 * t.y),
                                  std::max(t.x + 2 * style.FramePadding.x, 2 * t.y))
                         : ImVec2(t.x, ImGui::GetFrameHeight());
-    const bool pressed = ImGui::InvisibleButton("##help", size);
+    // Invisible buttons stay out of keyboard and gamepad navigation unless
+    // they ask: without it a gamepad could never reach the help.
+    const bool pressed = ImGui::InvisibleButton("##help", size, ImGuiButtonFlags_EnableNav);
     const bool hovered = ImGui::IsItemHovered() && !touch;
     const bool focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
     const bool heldHere = isNavFocusHeld();
@@ -60,7 +62,7 @@ void drawHelpMarker(const char* text)
     const ImVec2 at((min.x + max.x - t.x) * 0.5f, (min.y + max.y - t.y) * 0.5f);
     ImGui::GetWindowDrawList()->AddText(at, hovered || focused ? themePalette.accentLight : themePalette.disabledText,
                                         "(?)");
-    drawFocusFrame(min, max, 4.0f);
+    drawFocusFrame(min, max, 4.0f, themePalette.accentLight);
     if (pressed) ImGui::OpenPopup("##helpPopup");
     pushTooltipColours();
     if (ImGui::BeginPopup("##helpPopup")) {

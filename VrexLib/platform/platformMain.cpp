@@ -252,7 +252,7 @@ void platformMain(int32_t argc, char** argv)
     loadConfig();
     JobSystem::instance().start(2, -1);
 
-    mainWindow = SDL_CreateWindow("VREX", 1410, 890, mainWindowFlags());
+    mainWindow = createMainWindow("VREX");
     if (!mainWindow) {
         fprintf(stderr, "[SDL] Couldn't create the window: %s\n", SDL_GetError());
         exitProgram(1);

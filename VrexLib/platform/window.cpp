@@ -3,6 +3,7 @@
 #include "platform/window.h"
 
 #include <SDL3/SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ int32_t lastAppliedAspect = -1;
 bool lastAppliedFullscreen = false;
 
 static IntSize s_windowPixelSize;
+static DisplaySnapshot s_primaryDisplay;
 
 void computeGameViewport(int32_t width, int32_t height, GameViewport& out)
 {
@@ -82,11 +84,73 @@ IntSize getWindowPixelSize()
     return s_windowPixelSize;
 }
 
+DisplaySnapshot getPrimaryDisplaySnapshot()
+{
+    return s_primaryDisplay;
+}
+
 void snapshotWindowSize()
 {
+    DisplaySnapshot display;
+    if (const SDL_DisplayID primary = SDL_GetPrimaryDisplay()) {
+        if (const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(primary)) display.desktopHeight = mode->h;
+        display.contentScale = SDL_GetDisplayContentScale(primary);
+    }
+    s_primaryDisplay = display;
     if (!mainWindow) return;
     int w = 0, h = 0;
     if (SDL_GetWindowSizeInPixels(mainWindow, &w, &h)) s_windowPixelSize = {w, h};
+}
+
+// --- Window size on the display ---
+
+IntSize fitWindowSize(IntSize wanted, IntSize room)
+{
+    if (wanted.width <= 0 || wanted.height <= 0) return wanted;
+    const int64_t w = wanted.width, h = wanted.height;
+    const int64_t roomW = room.width > 0 ? room.width : w, roomH = room.height > 0 ? room.height : h;
+    if (w <= roomW && h <= roomH) return wanted;
+    // The side that binds is taken whole; the other rounds down, so the
+    // window stays inside.
+    if (roomW * h <= roomH * w)
+        return {static_cast<int32_t>(roomW), static_cast<int32_t>(std::max<int64_t>(1, roomW * h / w))};
+    return {static_cast<int32_t>(std::max<int64_t>(1, roomH * w / h)), static_cast<int32_t>(roomH)};
+}
+
+WindowRoom windowRoom(SDL_Window* window)
+{
+    WindowRoom room;
+    const SDL_DisplayID display = window ? SDL_GetDisplayForWindow(window) : SDL_GetPrimaryDisplay();
+    SDL_Rect usable{};
+    if (!display || !SDL_GetDisplayUsableBounds(display, &usable)) return room;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (window && !SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right)) top = left = bottom = right = 0;
+    room.x = usable.x + left;
+    room.y = usable.y + top;
+    room.size = {std::max(1, usable.w - left - right), std::max(1, usable.h - top - bottom)};
+    return room;
+}
+
+SDL_Window* createMainWindow(const char* title)
+{
+    const WindowRoom room = windowRoom(nullptr);
+    const IntSize size = fitWindowSize({kFirstWindowWidth, kFirstWindowHeight}, room.size);
+    SDL_Window* window = SDL_CreateWindow(title, size.width, size.height, mainWindowFlags());
+    if (!window) return nullptr;
+    if (size.width != kFirstWindowWidth)
+        printf("[SDL] The screen has %dx%d pixels of room: the window opens at %dx%d\n", room.size.width,
+               room.size.height, size.width, size.height);
+    // Its borders are known once it exists: the whole window, title bar
+    // included, goes inside the room.
+    const WindowRoom inside = windowRoom(window);
+    const IntSize fitted = fitWindowSize(size, inside.size);
+    if (fitted.width != size.width || fitted.height != size.height) {
+        SDL_SetWindowSize(window, fitted.width, fitted.height);
+        SDL_SetWindowPosition(window, inside.x + (inside.size.width - fitted.width) / 2,
+                              inside.y + (inside.size.height - fitted.height) / 2);
+        printf("[SDL] The window's borders take room: the window becomes %dx%d\n", fitted.width, fitted.height);
+    }
+    return window;
 }
 
 void toggleFullscreen()
@@ -113,7 +177,9 @@ void applyWindowAspect()
     if (windowIsFullscreen || (gameConfig.aspect != 0 && gameConfig.aspect != 1)) return;
     int w = 0, h = 0;
     SDL_GetWindowSize(mainWindow, &w, &h);
-    SDL_SetWindowSize(mainWindow, static_cast<int>(static_cast<float>(h) * kAspectRatio[gameConfig.aspect] + 0.5f), h);
+    const IntSize wanted{static_cast<int32_t>(static_cast<float>(h) * kAspectRatio[gameConfig.aspect] + 0.5f), h};
+    const IntSize size = fitWindowSize(wanted, windowRoom(mainWindow).size);
+    SDL_SetWindowSize(mainWindow, size.width, size.height);
 }
 
 uint64_t mainWindowFlags()

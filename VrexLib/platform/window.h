@@ -4,6 +4,8 @@
 // thread while the game thread waits in the frame hand-off.
 #include <cstdint>
 
+struct SDL_Window;
+
 struct GameViewport {
     int32_t x = 0, y = 0;
     int32_t width = 1, height = 1;
@@ -40,9 +42,38 @@ bool windowToGameCoords(float windowX, float windowY, float& gameX, float& gameY
 // first read). The game thread reads this snapshot: SDL's window calls belong
 // to the main thread, which takes it while the game thread waits.
 IntSize getWindowPixelSize();
-void snapshotWindowSize();   // main thread, in the frame hand-off
+// The primary display as the main thread last read it, for the menu fonts:
+// its desktop mode's height (0: no mode) and content scale (0: unknown).
+struct DisplaySnapshot {
+    int32_t desktopHeight = 0;
+    float contentScale = 0.0f;
+};
+DisplaySnapshot getPrimaryDisplaySnapshot();
+// Main thread, in the frame hand-off: takes the window's size and the
+// primary display's mode.
+void snapshotWindowSize();
+
+// The window the engine opens where the screen has room for it.
+constexpr int32_t kFirstWindowWidth = 1410, kFirstWindowHeight = 890;
+
+// wanted itself when it fits in room, else the largest size of its shape that
+// does (a side of room at 0 or below sets no bound).
+IntSize fitWindowSize(IntSize wanted, IntSize room);
+// Main thread: the room a window's inside has on the display it is on (its
+// borders taken off the display's usable area; the primary display without a
+// window), and where that room begins; 0 x 0 when SDL cannot tell.
+struct WindowRoom {
+    int32_t x = 0, y = 0;
+    IntSize size{0, 0};
+};
+WindowRoom windowRoom(SDL_Window* window);
+// Main thread: the main window, 1410 x 890 or the largest of that shape that
+// fits the primary display's usable area.
+SDL_Window* createMainWindow(const char* title);
 
 void toggleFullscreen();
+// In windowed mode, once per change of aspect or fullscreen: the window's
+// width follows the aspect at its height, kept inside the display.
 void applyWindowAspect();
 
 // Main thread, before the window is created: the window flags and GL

@@ -17,6 +17,7 @@ TEST(LayerHandOff, ManyFramesReachTheRenderThreadInOrder)
 {
     ASSERT_EQ(bgfx::renderFrame(-1), bgfx::RenderFrame::NoContext);
     constexpr int kFrames = 200;
+    bgfx::noop::setRecording(true);
     std::atomic<bool> done{false};
     std::thread api([&] {
         bgfx::Init init;

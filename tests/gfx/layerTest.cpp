@@ -72,6 +72,7 @@ TEST(LayerThreads, RenderThreadExecutesWhatTheApiThreadHandsOver)
     EXPECT_EQ(bgfx::renderFrame(-1), bgfx::RenderFrame::NoContext);
     EXPECT_EQ(bgfx::renderFrame(10), bgfx::RenderFrame::Timeout);
 
+    bgfx::noop::setRecording(true);
     std::atomic<bool> done{false};
     std::atomic<uint32_t> lastFrame{0};
     std::thread api([&] {
@@ -345,6 +346,44 @@ TEST_F(NoopLayer, ScissorMovesWithItsViewAndStaysInside)
         EXPECT_EQ(draw->scissorWidth, c.expected[2]);
         EXPECT_EQ(draw->scissorHeight, c.expected[3]);
     }
+}
+
+// A run that does not ask keeps nothing, however long it draws; a draw
+// recorded after the start still names a uniform made before it.
+TEST_F(NoopLayer, KeepsFramesOnlyWhileAsked)
+{
+    bgfx::noop::setRecording(false);
+    bgfx::ProgramHandle program = colourProgram();
+    bgfx::UniformHandle colour = bgfx::createUniform("u_colour", bgfx::UniformType::Vec4);
+    const float red[4] = {1, 0, 0, 1};
+    uint8_t texels[64 * 64 * 4] = {};
+    bgfx::TextureHandle picture = bgfx::createTexture2D(64, 64, false, 1, bgfx::TextureFormat::RGBA8);
+    for (int frame = 0; frame < 50; ++frame) {
+        bgfx::updateTexture2D(picture, 0, 0, 0, 0, 64, 64, bgfx::copy(texels, sizeof texels));
+        bgfx::setUniform(colour, red);
+        submitRect(0, program, -1, -1, 1, 1, 0, 0);
+        bgfx::frame();
+    }
+    EXPECT_TRUE(bgfx::noop::takeEvents().empty());
+
+    bgfx::noop::setRecording(true);
+    bgfx::setUniform(colour, red);
+    submitRect(0, program, -1, -1, 1, 1, 0, 0);
+    bgfx::frame();
+    const std::vector<Event> events = bgfx::noop::takeEvents();
+    const Event* draw = nullptr;
+    for (const Event& e : events)
+        if (e.kind == Event::Draw) draw = &e;
+    ASSERT_NE(draw, nullptr);
+    ASSERT_EQ(draw->uniforms.size(), 1u);
+    EXPECT_EQ(draw->uniforms[0].first, "u_colour");
+
+    // Stopping drops what was kept.
+    submitRect(0, program, -1, -1, 1, 1, 0, 0);
+    bgfx::frame();
+    bgfx::noop::setRecording(false);
+    EXPECT_TRUE(bgfx::noop::takeEvents().empty());
+    bgfx::destroy(picture);
 }
 
 // --- GL executor on llvmpipe ---

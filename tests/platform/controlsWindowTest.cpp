@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
+
 #include "platform/controlsWindow.h"
 
 namespace {
@@ -222,6 +224,38 @@ TEST_F(KeyCapture, EscapeCancelsAndTheWindowStaysOpen)
     frame();
     EXPECT_FALSE(state.open);
     EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+}
+
+// A gamepad player on the Controller tab moves up from the buttons to the
+// drawing, enters it and picks a part by its label: its choice popup opens.
+TEST_F(KeyCapture, AGamepadChoosesAPartByItsLabel)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+    const auto press = [&](ImGuiKey key) {
+        io.AddKeyEvent(key, true);
+        frame();
+        io.AddKeyEvent(key, false);
+        frame();
+    };
+    const auto drawing = []() -> ImGuiWindow* {
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (strstr(w->Name, "##padArea")) return w;
+        return nullptr;
+    };
+    const auto inDrawing = [&] { return GImGui->NavWindow && GImGui->NavWindow == drawing(); };
+    state.tabRequest = 1;
+    frame();
+    frame();
+    ASSERT_NE(drawing(), nullptr);
+    for (int i = 0; i < 6 && !inDrawing(); ++i)
+        press(GImGui->NavId == drawing()->ChildId ? ImGuiKey_GamepadFaceDown : ImGuiKey_GamepadDpadUp);
+    ASSERT_TRUE(inDrawing()) << "the labels of the drawing cannot be reached";
+    EXPECT_LT(state.choiceElement, 0);
+    press(ImGuiKey_GamepadFaceDown);
+    EXPECT_GE(state.choiceElement, 0);
+    EXPECT_TRUE(ImGui::IsPopupOpen("##padChoice", ImGuiPopupFlags_AnyPopupId));
 }
 
 TEST_F(KeyCapture, RestoreDefaultsAlsoTurnsBothOptionsOn)

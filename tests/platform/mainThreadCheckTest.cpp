@@ -8,6 +8,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/menuFonts.h"
+#include "platform/window.h"
+
 namespace {
 
 #ifdef VREX_MAIN_THREAD_CHECKS
@@ -34,6 +37,30 @@ TEST(MainThreadCheckDeathTest, OffThreadCallsEndTheProgramNamingTheFunction)
                  "\\[SDL\\] SDL_HideCursor called off the main thread");
     EXPECT_DEATH(callFromAnotherThread([](SDL_Window* w) { SDL_ShowSimpleMessageBox(0, "t", "m", w); }),
                  "\\[SDL\\] SDL_ShowSimpleMessageBox called off the main thread");
+    EXPECT_DEATH(callFromAnotherThread([](SDL_Window*) { SDL_GetPrimaryDisplay(); }),
+                 "\\[SDL\\] SDL_GetPrimaryDisplay called off the main thread");
+    EXPECT_DEATH(callFromAnotherThread([](SDL_Window* w) { SDL_GetDesktopDisplayMode(SDL_GetDisplayForWindow(w)); }),
+                 "\\[SDL\\] SDL_GetDisplayForWindow called off the main thread");
+    EXPECT_DEATH(callFromAnotherThread([](SDL_Window*) { SDL_GetDesktopDisplayMode(1); }),
+                 "\\[SDL\\] SDL_GetDesktopDisplayMode called off the main thread");
+    EXPECT_DEATH(callFromAnotherThread([](SDL_Window*) { SDL_GetDisplayContentScale(1); }),
+                 "\\[SDL\\] SDL_GetDisplayContentScale called off the main thread");
+}
+
+// The game thread builds the menu fonts from what the main thread read of
+// the display, asking SDL nothing itself.
+TEST(MainThreadCheckDeathTest, MenuFontsAreBuiltOffTheMainThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            if (!SDL_Init(SDL_INIT_VIDEO)) _exit(2);
+            snapshotWindowSize();
+            std::thread(buildMenuFonts).join();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MainThreadCheck, MainThreadCallsPass)

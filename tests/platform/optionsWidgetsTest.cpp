@@ -1,10 +1,14 @@
 // The help marker on a bare ImGui context: hover shows the help with a
-// mouse, a tap opens it as a popup and never as a hover tooltip.
+// mouse, a tap opens it as a popup and never as a hover tooltip, a gamepad
+// reaches it.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "platform/optionsStyle.h"
 #include "platform/optionsWindows.h"
 
 namespace {
@@ -22,13 +26,14 @@ protected:
         frame();
     }
     void TearDown() override { ImGui::DestroyContext(); }
-    void frame()
+    void frame(bool focusCheckbox = false)
     {
         ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::Begin("rows", nullptr, ImGuiWindowFlags_NoSavedSettings);
         bool value = false;
+        if (focusCheckbox) ImGui::SetKeyboardFocusHere();
         ImGui::Checkbox("VSync", &value);
         drawHelpMarker("Avoids tearing.");
         marker = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -77,6 +82,40 @@ TEST_F(HelpMarker, TapOpensThePopupAndNeverATooltip)
     click(ImGuiMouseSource_TouchScreen);
     EXPECT_TRUE(popupOpen());
     EXPECT_FALSE(tooltipShown());
+}
+
+// A gamepad player moves from the check box to its marker: the marker shows
+// its focus frame in the theme's light accent, resting there shows the help,
+// and the confirm button opens it.
+TEST_F(HelpMarker, AGamepadReachesTheMarker)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+    themePalette = makeThemePalette(2);
+    memset(optionsTheme, 0, sizeof optionsTheme);   // the engine leaves the launcher's theme empty
+    const auto press = [&](ImGuiKey key) {
+        io.AddKeyEvent(key, true);
+        frame();
+        io.AddKeyEvent(key, false);
+        frame();
+    };
+    // Vertices in the accent around the marker, outside the "(?)" itself.
+    const auto focusFrameVertices = [&] {
+        int count = 0;
+        for (const ImDrawVert& v : ImGui::FindWindowByName("rows")->DrawList->VtxBuffer)
+            count += v.col == themePalette.accentLight && (v.pos.x < marker.Min.x - 1 || v.pos.x > marker.Max.x + 1);
+        return count;
+    };
+    frame(true);
+    frame();
+    EXPECT_EQ(focusFrameVertices(), 0);
+    press(ImGuiKey_GamepadDpadRight);
+    EXPECT_GT(focusFrameVertices(), 0) << "the marker has no visible focus";
+    for (int i = 0; i < 4 * 60 + 10 && !tooltipShown(); ++i) frame();
+    EXPECT_TRUE(tooltipShown()) << "resting on the marker shows no help";
+    press(ImGuiKey_GamepadFaceDown);
+    EXPECT_TRUE(popupOpen());
 }
 
 }   // namespace

@@ -131,7 +131,36 @@ TEST(WindowGeometry, WindowToGameCoordinates)
     gameViewport = GameViewport{};
 }
 
-// --- The window itself (offscreen driver) ---
+// The first window is 1410 x 890 where the screen has room, else the largest
+// window of its shape that fits; the aspect's width stays inside the room too.
+TEST(WindowGeometry, WindowsFitTheRoomTheScreenHas)
+{
+    const struct {
+        const char* name;
+        IntSize wanted, room, expected;
+    } cases[] = {
+        {"first window on 1920x1040", {1410, 890}, {1920, 1040}, {1410, 890}},
+        {"first window, exactly its size", {1410, 890}, {1410, 890}, {1410, 890}},
+        {"first window on 1280x800", {1410, 890}, {1280, 800}, {1267, 800}},
+        {"first window on 1366x728 (768, task bar)", {1410, 890}, {1366, 728}, {1153, 728}},
+        {"first window on a narrow 1024x1200", {1410, 890}, {1024, 1200}, {1024, 646}},
+        {"room unknown", {1410, 890}, {0, 0}, {1410, 890}},
+        {"only a width known", {1410, 890}, {1000, 0}, {1000, 631}},
+        {"4:3 at 890", {1187, 890}, {1920, 1040}, {1187, 890}},
+        {"16:10 at 890", {1424, 890}, {1920, 1040}, {1424, 890}},
+        {"16:10 at 800 on 1280x800", {1280, 800}, {1280, 800}, {1280, 800}},
+        {"16:10 at 728 on 1100x728", {1165, 728}, {1100, 728}, {1100, 687}},
+        {"a tiny room", {1410, 890}, {1, 1}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IntSize got = fitWindowSize(c.wanted, c.room);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+    }
+}
+
+// --- The window itself (offscreen driver: one 1024 x 768 display) ---
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -162,25 +191,39 @@ protected:
 TEST_F(WindowTest, WindowWidthFollowsTheAspectOncePerChange)
 {
     const struct {
-        int32_t aspect;
-        int expectedWidth;
-    } cases[] = {{0, 1187}, {1, 1424}};
+        int32_t aspect, height;
+        int expectedWidth, expectedHeight;
+    } cases[] = {{0, 600, 800, 600}, {1, 600, 960, 600}, {1, 700, 1024, 640}};   // the last kept inside 1024
     for (const auto& c : cases) {
         SCOPED_TRACE(c.aspect);
-        SDL_SetWindowSize(mainWindow, 1410, 890);
+        SDL_SetWindowSize(mainWindow, 900, c.height);
         gameConfig.aspect = c.aspect;
         lastAppliedAspect = -1;
         applyWindowAspect();
         int w = 0, h = 0;
         SDL_GetWindowSize(mainWindow, &w, &h);
         EXPECT_EQ(w, c.expectedWidth);
-        EXPECT_EQ(h, 890);
+        EXPECT_EQ(h, c.expectedHeight);
         // No change of aspect or fullscreen: the window is left alone.
-        SDL_SetWindowSize(mainWindow, 1000, 890);
+        SDL_SetWindowSize(mainWindow, 700, 500);
         applyWindowAspect();
         SDL_GetWindowSize(mainWindow, &w, &h);
-        EXPECT_EQ(w, 1000);
+        EXPECT_EQ(w, 700);
     }
+}
+
+TEST_F(WindowTest, TheFirstWindowFitsTheScreen)
+{
+    fx::LogCapture log;
+    SDL_Window* window = createMainWindow("first");
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 646);
+    EXPECT_TRUE(log.contains("[SDL] The screen has 1024x768 pixels of room: the window opens at 1024x646\n"))
+        << log.text();
+    SDL_DestroyWindow(window);
 }
 
 TEST_F(WindowTest, StretchedBecomesFourThirdsInWindowedModeInMemoryOnly)

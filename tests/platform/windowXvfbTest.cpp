@@ -41,6 +41,27 @@ bool waitForLine(const fs::path& log, const std::string& line)
     return false;
 }
 
+// Starts the shell probe running frames on the X display, in a game folder
+// that holds its log; returns its process id.
+pid_t startProbe(int display, const fx::DataFolder& dir)
+{
+    const std::string displayName = ":" + std::to_string(display);
+    const std::string probe = fx::builtProgram("shellProbe");
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.str().c_str()) != 0) _exit(126);
+        setenv("DISPLAY", displayName.c_str(), 1);
+        setenv("SDL_VIDEO_DRIVER", "x11", 1);
+        setenv("VREX_NO_MESSAGE_BOX", "1", 1);
+        setenv("PROBE_MODE", "frames", 1);
+        setenv("PROBE_FRAMES", "20", 1);
+        execl(probe.c_str(), probe.c_str(), "--data", dir.str().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
 {
     if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool"))
@@ -53,18 +74,7 @@ TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
     fx::DataFolder dir;
     fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});   // logs stay in this folder
     const fs::path log = dir.path() / "kesto.log";
-    const std::string probe = fx::builtProgram("shellProbe");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.str().c_str()) != 0) _exit(126);
-        setenv("DISPLAY", displayName.c_str(), 1);
-        setenv("SDL_VIDEO_DRIVER", "x11", 1);
-        setenv("VREX_NO_MESSAGE_BOX", "1", 1);
-        setenv("PROBE_MODE", "frames", 1);
-        setenv("PROBE_FRAMES", "20", 1);
-        execl(probe.c_str(), probe.c_str(), "--data", dir.str().c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = startProbe(display, dir);
     ASSERT_TRUE(waitForLine(log, "[MAIN] probe: 20 frames")) << fx::readText(log);
 
     const std::string xdotool = "DISPLAY=" + displayName + " timeout 10 /usr/bin/xdotool ";
@@ -91,6 +101,32 @@ TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
     EXPECT_EQ(text.find("called off the main thread"), std::string::npos) << text;
     EXPECT_NE(text.find("[BGFX] BGFX initialized successfully with renderer: OpenGL\n"), std::string::npos) << text;
+}
+
+// On a 1280 x 800 screen the window opens at the largest size of its shape
+// that fits (1267 x 800), and the 4:3 of the first pass keeps that height.
+TEST(WindowUnderXvfb, TheWindowFitsASmallScreen)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    fx::Xvfb xvfb(1280, 800);
+    ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
+    fx::DataFolder dir;
+    fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});
+    const fs::path log = dir.path() / "kesto.log";
+    const pid_t pid = startProbe(xvfb.display, dir);
+    ASSERT_TRUE(waitForLine(log, "[MAIN] probe: 20 frames")) << fx::readText(log);
+
+    const std::string xdotool = "DISPLAY=:" + std::to_string(xvfb.display) + " timeout 10 /usr/bin/xdotool ";
+    std::string window = commandOutput(xdotool + "search --sync --pid " + std::to_string(pid));
+    window = window.substr(0, window.find('\n'));
+    const std::string geometry = commandOutput(xdotool + "getwindowgeometry " + window);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    EXPECT_NE(geometry.find("Geometry: 1067x800"), std::string::npos) << geometry;
+    EXPECT_TRUE(fx::readText(log).find("[SDL] The screen has 1280x800 pixels of room: the window opens at 1267x800") !=
+                std::string::npos)
+        << fx::readText(log);
 }
 
 } // namespace

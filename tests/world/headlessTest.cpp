@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "games.h"
+#include "gfx/noop/recorder.h"
 #include "platform/hooks.h"
 #include "startWorld.h"
 #include "support.h"
@@ -34,14 +35,16 @@ TEST(HeadlessScript, LinesCommentsRepeatsAndBadLines)
     fx::LogCapture log;
     const std::vector<HeadlessFrame> f =
         parseHeadlessScript("2 28 0 1 # confirm\n\nrepeat 2\n99\n1 0 1 0 10.5 4\n1 0 0 0 7 8 1\nrepeat x\n");
-    ASSERT_EQ(f.size(), 5u);
+    ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].ticks, 2);
     EXPECT_EQ(f[0].key, 28);
-    EXPECT_EQ(f[2].joyD, 1);
-    EXPECT_EQ(f[3].click, 1);
-    EXPECT_FLOAT_EQ(f[3].mouseX, 10.5f);
-    EXPECT_FALSE(f[3].mouseDown);
-    EXPECT_TRUE(f[4].mouseDown);
+    EXPECT_EQ(f[0].joyD, 1);
+    EXPECT_EQ(f[0].count, 3u);   // held as one line, not three frames
+    EXPECT_EQ(f[1].click, 1);
+    EXPECT_EQ(f[1].count, 1u);
+    EXPECT_FLOAT_EQ(f[1].mouseX, 10.5f);
+    EXPECT_FALSE(f[1].mouseDown);
+    EXPECT_TRUE(f[2].mouseDown);
     EXPECT_TRUE(log.contains("[HEADLESS] Script line 4: bad ticks, skipped"));
     EXPECT_TRUE(log.contains("[HEADLESS] Script line 7: bad repeat, skipped"));
 }
@@ -181,6 +184,21 @@ TEST_F(Headless, ObserverStopsTheRunAndSeesTheScriptedMouse)
     installHeadless(run);
     EXPECT_EQ(screenMilliseconds(), 0u) << "the screens read the scripted clock";
     removeHeadless();
+}
+
+// The runner's renderer records nothing: over hours of frames its memory
+// would otherwise grow by every frame's draws and uploads.
+TEST_F(Headless, ARunKeepsNoFrameOfTheRecordingRenderer)
+{
+    fx::writeSmallWorld(data, 0);
+    HeadlessRun run;
+    run.script = parseHeadlessScript("1 0 0 1\nrepeat 40\n");   // walking: every frame draws
+    run.maxFrames = 60;
+    installHeadless(run);
+    startGame(0, 0, 1);
+    removeHeadless();
+    EXPECT_GE(headlessFramesRun(), 60);
+    EXPECT_EQ(bgfx::noop::takeEvents().size(), 0u) << "the frames were kept";
 }
 
 // Runs kesto_headless on a data folder; returns its exit status, with its

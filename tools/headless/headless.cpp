@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -30,7 +31,8 @@ namespace {
 constexpr int32_t kFramesToEndAfterStop = 600;
 
 HeadlessRun s_run;
-size_t s_pos = 0;
+size_t s_pos = 0;        // script line being played
+uint32_t s_played = 0;   // frames of it played so far
 int32_t s_frames = 0;
 uint64_t s_ticks = 0;   // scripted ticks so far: the clock, 60 to the second
 int32_t s_stoppedAt = 0;   // frame the run was stopped at, 0 while it runs
@@ -55,10 +57,15 @@ int32_t headlessStart()
 {
     if (s_frames == 0)
         srand(s_run.seed);   // after the game thread's own seeding
+    while (s_pos < s_run.script.size() && s_played >= s_run.script[s_pos].count) {
+        ++s_pos;
+        s_played = 0;
+    }
     HeadlessFrame f;
-    if (s_pos < s_run.script.size())
+    if (s_pos < s_run.script.size()) {
         f = s_run.script[s_pos];
-    ++s_pos;
+        ++s_played;
+    }
     key = f.key;
     Click = f.click;
     JoyD = f.joyD;
@@ -131,8 +138,8 @@ std::vector<HeadlessFrame> parseHeadlessScript(const std::string& text)
                 printf("[HEADLESS] Script line %d: bad repeat, skipped\n", lineNo);
                 continue;
             }
-            const HeadlessFrame last = frames.back();
-            frames.insert(frames.end(), static_cast<size_t>(n), last);
+            uint32_t& count = frames.back().count;
+            count = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(count) + uint64_t(n), UINT32_MAX));
             continue;
         }
         HeadlessFrame f;
@@ -188,6 +195,7 @@ void install(const HeadlessRun& run)
 {
     s_run = run;
     s_pos = 0;
+    s_played = 0;
     s_frames = 0;
     s_ticks = 0;
     s_stoppedAt = 0;

@@ -14,11 +14,13 @@ struct HeadlessFrame {
     uint8_t key = 0, click = 0, joyD = 0;
     float mouseX = 0.0f, mouseY = 0.0f;   // window pixels, as ImGui sees them
     bool mouseDown = false;               // ImGui's left button
+    uint32_t count = 1;                   // frames in a row played with this input
 };
 
 // Script lines: "ticks key click joyD [mouseX mouseY [button]]", missing
 // fields keep their defaults; '#' starts a comment; a line "repeat N" repeats
-// the previous frame N more times. Bad lines are logged and skipped.
+// the previous frame N more times (its count: a long script costs its lines,
+// not its frames). Bad lines are logged and skipped.
 std::vector<HeadlessFrame> parseHeadlessScript(const std::string& text);
 
 struct HeadlessRun {

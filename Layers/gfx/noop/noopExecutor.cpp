@@ -1,7 +1,9 @@
-// The recording executor: keeps every executed command as an Event.
+// The recording executor: keeps every executed command as an Event while
+// recording is on.
 #include "gfx/internal.h"
 #include "gfx/noop/recorder.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -11,7 +13,20 @@ namespace noop {
 namespace {
 std::mutex s_eventMutex;
 std::vector<Event> s_events;
+std::atomic<bool> s_recording{false};
 } // namespace
+
+void setRecording(bool on)
+{
+    std::lock_guard lock(s_eventMutex);
+    s_recording = on;
+    if (!on) std::vector<Event>().swap(s_events);
+}
+
+bool isRecording()
+{
+    return s_recording;
+}
 
 std::vector<Event> takeEvents()
 {
@@ -49,6 +64,22 @@ public:
     }
 
     void execute(const Frame& f) override
+    {
+        // Uniform names are learnt whether or not the frame is kept: a draw
+        // recorded later names the uniforms made before.
+        for (const ResourceOp& op : f.creates)
+            if (op.kind == ResourceOp::CreateUniform) m_uniformNames[op.handle] = op.name;
+        if (noop::s_recording) record(f);
+        for (const ResourceOp& op : f.destroys)
+            if (op.kind == ResourceOp::DestroyUniform) m_uniformNames.erase(op.handle);
+    }
+
+    void shutdown() override { m_uniformNames.clear(); }
+
+private:
+    std::map<uint16_t, std::string> m_uniformNames;
+
+    void record(const Frame& f)
     {
         std::vector<Event> events;
         Event start = makeEvent(Event::Frame);
@@ -101,19 +132,12 @@ public:
             e.handle = r.texture;
             events.push_back(std::move(e));
         }
-        for (const ResourceOp& op : f.destroys) {
-            if (op.kind == ResourceOp::DestroyUniform) m_uniformNames.erase(op.handle);
-            events.push_back(resourceEvent(f, op));
-        }
+        for (const ResourceOp& op : f.destroys) events.push_back(resourceEvent(f, op));
 
         std::lock_guard lock(noop::s_eventMutex);
+        if (!noop::s_recording) return;   // stopped while this frame was being recorded
         for (Event& e : events) noop::s_events.push_back(std::move(e));
     }
-
-    void shutdown() override { m_uniformNames.clear(); }
-
-private:
-    std::map<uint16_t, std::string> m_uniformNames;
 
     Event resourceEvent(const Frame& f, const ResourceOp& op)
     {
@@ -137,7 +161,6 @@ private:
         e.flags = op.flags;
         if (op.kind == ResourceOp::UpdateTexture || op.kind == ResourceOp::CreateTexture)
             e.bytes.assign(op.data(), op.data() + op.size());
-        if (op.kind == ResourceOp::CreateUniform) m_uniformNames[op.handle] = op.name;
         return e;
     }
 

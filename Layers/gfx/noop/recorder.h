@@ -1,6 +1,8 @@
 #pragma once
-// The recording executor (renderer type Noop): executes nothing and keeps the
-// executed stream, in execution order, for tests to read.
+// The recording executor (renderer type Noop): executes nothing and, while a
+// test asks for it, keeps the executed stream in execution order for the test
+// to read. Off by default: a long run (the headless runner) would otherwise
+// keep every frame it ever drew.
 #include "gfx/bgfx.h"
 
 #include <string>
@@ -56,7 +58,11 @@ struct Event {
     std::vector<std::pair<std::string, std::vector<float>>> uniforms;   // set for this draw
 };
 
-// Everything executed since the last call, oldest first.
+// Starts or stops keeping events; stopping drops what was kept. Any thread.
+void setRecording(bool on);
+bool isRecording();
+
+// Everything executed since the last call while recording, oldest first.
 std::vector<Event> takeEvents();
 
 } // namespace bgfx::noop
