@@ -364,7 +364,7 @@ TEST_F(NoopLayer, KeepsFramesOnlyWhileAsked)
         submitRect(0, program, -1, -1, 1, 1, 0, 0);
         bgfx::frame();
     }
-    EXPECT_TRUE(bgfx::noop::takeEvents().empty());
+    EXPECT_EQ(bgfx::noop::keptEventCount(), 0u);
 
     bgfx::noop::setRecording(true);
     bgfx::setUniform(colour, red);
@@ -382,7 +382,7 @@ TEST_F(NoopLayer, KeepsFramesOnlyWhileAsked)
     submitRect(0, program, -1, -1, 1, 1, 0, 0);
     bgfx::frame();
     bgfx::noop::setRecording(false);
-    EXPECT_TRUE(bgfx::noop::takeEvents().empty());
+    EXPECT_EQ(bgfx::noop::keptEventCount(), 0u);
     bgfx::destroy(picture);
 }
 

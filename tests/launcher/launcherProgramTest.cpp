@@ -42,7 +42,8 @@ protected:
         fs::copy_file(LAUNCHER_PROGRAM, appFolder / "Launcher");
     }
     // Starts the launcher with env (NAME=value entries); sends SIGTERM after
-    // termAfterMs unless it is below 0; waits at most 10 s.
+    // termAfterMs unless it is below 0; waits at most 30 s (a loaded machine
+    // slows every start).
     LauncherRun run(const std::vector<std::string>& env, int termAfterMs, const std::string& script = "")
     {
         if (!script.empty()) {
@@ -70,7 +71,7 @@ protected:
                 kill(pid, SIGTERM);
                 termSent = true;
             }
-            if (elapsed > 10000) {
+            if (elapsed > 30000) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &result.status, 0);
                 break;

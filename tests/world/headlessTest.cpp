@@ -198,7 +198,7 @@ TEST_F(Headless, ARunKeepsNoFrameOfTheRecordingRenderer)
     startGame(0, 0, 1);
     removeHeadless();
     EXPECT_GE(headlessFramesRun(), 60);
-    EXPECT_EQ(bgfx::noop::takeEvents().size(), 0u) << "the frames were kept";
+    EXPECT_EQ(bgfx::noop::keptEventCount(), 0u) << "the frames were kept";
 }
 
 // Runs kesto_headless on a data folder; returns its exit status, with its

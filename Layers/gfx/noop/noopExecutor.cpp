@@ -4,6 +4,8 @@
 #include "gfx/noop/recorder.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -28,8 +30,20 @@ bool isRecording()
     return s_recording;
 }
 
+size_t keptEventCount()
+{
+    std::lock_guard lock(s_eventMutex);
+    return s_events.size();
+}
+
 std::vector<Event> takeEvents()
 {
+    // A reader that never asked for the record would see an empty stream and
+    // pass whatever it checks: stop it loudly instead.
+    if (!s_recording) {
+        fprintf(stderr, "[BGFX] noop: events taken while not recording (call setRecording(true) first)\n");
+        abort();
+    }
     std::lock_guard lock(s_eventMutex);
     std::vector<Event> out;
     out.swap(s_events);

@@ -61,8 +61,11 @@ struct Event {
 // Starts or stops keeping events; stopping drops what was kept. Any thread.
 void setRecording(bool on);
 bool isRecording();
+// How many events are kept now, whether recording or not.
+size_t keptEventCount();
 
 // Everything executed since the last call while recording, oldest first.
+// Ends the program when recording is off: the stream would be empty.
 std::vector<Event> takeEvents();
 
 } // namespace bgfx::noop
