@@ -18,14 +18,59 @@
 #define STBI_ONLY_JPEG
 #include <stb_image.h>
 
+uint64_t decodeCachePixelBudget = 2 * kMaxPicturePixels;
+
 namespace {
 constexpr size_t kCachePaths = 8;
 constexpr int32_t kJobTag = 2;
 constexpr int32_t kJobQueue = 1;
 
-std::unordered_map<std::string, std::shared_ptr<DecodedPicture>> s_cache;
+struct CacheEntry {
+    std::shared_ptr<DecodedPicture> picture;
+    uint64_t pixels = 0;   // as the header announced; 0 when it is refused
+};
+std::unordered_map<std::string, CacheEntry> s_cache;
 std::deque<std::string> s_order;   // first-entry order
 std::atomic<uint64_t> s_jobs{0};
+
+// The decoder's reason, never empty: an unknown chunk type of zero bytes
+// names itself with an empty string.
+std::string failureReason()
+{
+    const char* why = stbi_failure_reason();
+    return why && *why ? why : "unknown";
+}
+
+// The reason a picture of w x h is not decoded, or empty.
+std::string refusedSize(int w, int h)
+{
+    char text[96] = "";
+    const uint32_t limit = largestPictureSide();
+    if (w <= 0 || h <= 0 || uint32_t(w) > limit || uint32_t(h) > limit)
+        snprintf(text, sizeof text, "%dx%d is larger than the largest texture, %u", w, h, limit);
+    else if (uint64_t(w) * uint64_t(h) > kMaxPicturePixels)
+        snprintf(text, sizeof text, "%dx%d is more than %llu megapixels", w, h,
+                 static_cast<unsigned long long>(kMaxPicturePixels >> 20));
+    return text;
+}
+
+// The pixels a file's header announces when it would be decoded, else 0.
+uint64_t announcedPixels(const std::filesystem::path& path)
+{
+    std::FILE* f = openRegularFile(path);
+    if (!f) return 0;
+    int w = 0, h = 0, comp = 0;
+    const bool known = stbi_info_from_file(f, &w, &h, &comp) != 0;
+    std::fclose(f);
+    return known && refusedSize(w, h).empty() ? uint64_t(w) * uint64_t(h) : 0;
+}
+
+uint64_t cachedPixels()
+{
+    uint64_t total = 0;
+    for (const auto& [path, entry] : s_cache) total += entry.pixels;
+    return total;
+}
 } // namespace
 
 DecodedPicture::~DecodedPicture()
@@ -60,22 +105,17 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
         return out;
     }
     int w = 0, h = 0, comp = 0;
-    const uint32_t limit = largestPictureSide();
     if (!stbi_info_from_file(f, &w, &h, &comp)) {
-        const char* why = stbi_failure_reason();
-        out.error = why ? why : "unknown";
-    } else if (w <= 0 || h <= 0 || uint32_t(w) > limit || uint32_t(h) > limit) {
-        char text[96];
-        snprintf(text, sizeof text, "%dx%d is larger than the largest texture, %u", w, h, limit);
-        out.error = text;
+        out.error = failureReason();
+    } else if (std::string why = refusedSize(w, h); !why.empty()) {
+        out.error = why;
     } else {
         out.pixels = stbi_load_from_file(f, &w, &h, &comp, channels);
         if (out.pixels) {
             out.width = w;
             out.height = h;
         } else {
-            const char* why = stbi_failure_reason();
-            out.error = why ? why : "unknown";
+            out.error = failureReason();
         }
     }
     std::fclose(f);
@@ -118,16 +158,26 @@ std::shared_ptr<DecodedPicture> requestDecode(const std::filesystem::path& path,
 {
     const std::string key = path.string();
     auto found = s_cache.find(key);
-    if (found != s_cache.end() && found->second->fileTime == fileTime)
-        return found->second;
+    if (found != s_cache.end() && found->second.picture->fileTime == fileTime)
+        return found->second.picture;
     auto picture = std::make_shared<DecodedPicture>();
     picture->fileTime = fileTime;
     if (found == s_cache.end())
         s_order.push_back(key);
-    s_cache[key] = picture;
+    s_cache[key] = CacheEntry{picture, announcedPixels(path)};
     while (s_order.size() > kCachePaths) {
         s_cache.erase(s_order.front());
         s_order.pop_front();
+    }
+    // Large pictures also leave by their size, oldest first; the one just
+    // asked for stays, its caller wants it.
+    for (auto it = s_order.begin(); it != s_order.end() && cachedPixels() > decodeCachePixelBudget;) {
+        if (*it == key) {
+            ++it;
+            continue;
+        }
+        s_cache.erase(*it);
+        it = s_order.erase(it);
     }
     // Running, not started: after shutdown no worker would take the job.
     if (JobSystem::instance().isRunning()) {

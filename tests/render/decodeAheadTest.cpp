@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 
 #include "pictures.h"
 #include "platform/jobSystem.h"
@@ -54,6 +55,44 @@ TEST(DecodeAhead, ReadyPictureHoldsThePixelsOrTheReason)
     std::shared_ptr<DecodedPicture> q = requestDecode(big, at(2));
     q->wait();
     EXPECT_NE(q->error.find("20000x10000 is larger than the largest texture"), std::string::npos) << q->error;
+    // Within the largest texture, above the pixel budget: refused from the
+    // header too. 8192 x 8192 is the most a picture may hold.
+    for (const auto& [w, h, refused] : {std::tuple{10000u, 10000u, true}, {8193u, 8192u, true}, {8192u, 8192u, false}}) {
+        const auto path = fx::writePngHeaderOnly(dir.path() / "budget.png", w, h);
+        std::shared_ptr<DecodedPicture> r = requestDecode(path, at(int(w)));
+        r->wait();
+        EXPECT_EQ(r->pixels, nullptr);
+        EXPECT_EQ(r->error.find("megapixels") != std::string::npos, refused) << w << "x" << h << ": " << r->error;
+        // As masks decode it: a chunk type of zeros names itself with an empty string.
+        DecodedImage grey = decodeImageFile(path, 1);
+        EXPECT_EQ(grey.pixels, nullptr);
+        EXPECT_FALSE(grey.error.empty());
+    }
+    clearDecodeCache();
+}
+
+TEST(DecodeAhead, LargePicturesLeaveTheCacheByTheirSize)
+{
+    fx::DataFolder dir;
+    clearDecodeCache();
+    const uint64_t budget = decodeCachePixelBudget;
+    decodeCachePixelBudget = 100;   // two pictures of 8 x 5
+    auto small = [&](const char* name) { return fx::writePatternPng(dir.path() / name, 8, 5); };
+    const auto a = small("a.png"), b = small("b.png"), c = small("c.png");
+    const auto refused = fx::writePngHeaderOnly(dir.path() / "refused.png", 10000, 10000);
+    const auto large = fx::writePatternPng(dir.path() / "large.png", 12, 10);
+    auto cached = [] {
+        std::vector<std::string> names;
+        for (const std::string& p : decodeCachePaths()) names.push_back(std::filesystem::path(p).filename());
+        return names;
+    };
+
+    for (const auto& path : {a, b, c, refused}) requestDecode(path, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"b.png", "c.png", "refused.png"})) << "a refused header costs nothing";
+    std::shared_ptr<DecodedPicture> held = requestDecode(large, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"large.png"})) << "the one asked for stays, alone over the budget";
+    EXPECT_EQ(held->width, 12);
+    decodeCachePixelBudget = budget;
     clearDecodeCache();
 }
 
