@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <unordered_map>
@@ -96,6 +97,33 @@ uint32_t largestPictureSide()
     return caps && caps->maxTextureSize ? caps->maxTextureSize : 16384u;
 }
 
+bool pngChunksFit(uint64_t size, const std::function<bool(uint64_t offset, uint8_t out[8])>& readAt)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint8_t head[8];
+    if (size < 8 || !readAt(0, head) || memcmp(head, kSignature, 8) != 0) return true;
+    // Chunk: u32 big-endian length, 4 type bytes, length data bytes, u32 CRC.
+    // What is cut short inside a chunk header the decoder refuses itself.
+    // Safety: a chunk longer than the file is refused before the decoder
+    // sizes a buffer by it (DecodeAhead.AChunkLongerThanTheFileIsRefused).
+    for (uint64_t pos = 8; size - pos >= 12;) {
+        if (!readAt(pos, head)) return true;
+        const uint64_t length = uint64_t(head[0]) << 24 | uint64_t(head[1]) << 16 | uint64_t(head[2]) << 8 | head[3];
+        if (length > size - pos - 12) return false;
+        if (memcmp(head + 4, "IEND", 4) == 0) return true;
+        pos += 12 + length;
+    }
+    return true;
+}
+
+bool pngChunksFit(const uint8_t* bytes, size_t size)
+{
+    return pngChunksFit(size, [bytes](uint64_t offset, uint8_t out[8]) {
+        memcpy(out, bytes + offset, 8);
+        return true;
+    });
+}
+
 DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
 {
     DecodedImage out;
@@ -104,8 +132,16 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
         out.error = "cannot open the file";
         return out;
     }
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    const bool chunksFit = !ec && pngChunksFit(size, [f](uint64_t offset, uint8_t head[8]) {
+        return std::fseek(f, long(offset), SEEK_SET) == 0 && std::fread(head, 1, 8, f) == 8;
+    });
+    std::fseek(f, 0, SEEK_SET);
     int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_file(f, &w, &h, &comp)) {
+    if (!chunksFit) {
+        out.error = "a chunk runs past the end of the file";
+    } else if (!stbi_info_from_file(f, &w, &h, &comp)) {
         out.error = failureReason();
     } else if (std::string why = refusedSize(w, h); !why.empty()) {
         out.error = why;

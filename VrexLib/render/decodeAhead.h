@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,13 @@ constexpr uint64_t kMaxPicturePixels = uint64_t(64) << 20;
 // The most pixels the cache keeps, as the files' headers announce them
 // (two of the largest pictures); tests may lower it.
 extern uint64_t decodeCachePixelBudget;
+
+// PNG only: whether every chunk's length fits in the bytes after it. The
+// decoder grows its buffer to a data chunk's claimed length before reading
+// it, so a few bytes could ask for gigabytes. readAt(offset, 8 bytes) reads
+// from the picture's bytes; other formats pass.
+bool pngChunksFit(uint64_t size, const std::function<bool(uint64_t offset, uint8_t out[8])>& readAt);
+bool pngChunksFit(const uint8_t* bytes, size_t size);
 
 // A picture file decoded at once with the given channel count (1 grey, 4
 // RGBA). A header larger than the largest texture or above

@@ -25,6 +25,7 @@
 #include "platform/osystem.h"
 #include "platform/window.h"
 #include "render/batches.h"
+#include "render/decodeAhead.h"
 #include "render/draw2d.h"
 #include "render/fades.h"
 #include "render/font.h"
@@ -89,10 +90,11 @@ bool decodeSavePreview(const uint8_t* bytes, size_t size, std::vector<uint8_t>& 
     if (!bytes || size > size_t(INT32_MAX))
         return false;
     int w = 0, h = 0, channels = 0;
-    // Safety: the header is read first; a small file may announce a picture of
-    // gigabytes (SaveSlots.PreviewsLargerThanTheEngineWritesAreNotShown).
-    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels) || w <= 0 || h <= 0 ||
-        w > kPreviewMaxSide || h > kPreviewMaxSide)
+    // Safety: the chunks and the header are read first; a small file may
+    // announce a picture or a data chunk of gigabytes
+    // (SaveSlots.PreviewsLargerThanTheEngineWritesAreNotShown).
+    if (!pngChunksFit(bytes, size) || !stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels) ||
+        w <= 0 || h <= 0 || w > kPreviewMaxSide || h > kPreviewMaxSide)
         return false;
     stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels)

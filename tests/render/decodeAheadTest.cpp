@@ -96,6 +96,32 @@ TEST(DecodeAhead, LargePicturesLeaveTheCacheByTheirSize)
     clearDecodeCache();
 }
 
+TEST(DecodeAhead, AChunkLongerThanTheFileIsRefused)
+{
+    fx::DataFolder dir;
+    const fx::Bytes valid = fx::readFile(fx::writePatternPng(dir.path() / "valid.png", 4, 3));
+    // Signature and header of a 4 x 3 picture, then a data chunk claiming
+    // 1 GiB: the decoder would size its buffer by it before reading.
+    fx::Bytes claim = fx::readFile(fx::writePngHeaderOnly(dir.path() / "head.png", 4, 3));
+    claim.resize(33);
+    const std::string chunk("\x40\0\0\0IDAT12345678", 16);
+    claim.insert(claim.end(), chunk.begin(), chunk.end());
+    const fx::Bytes cut(valid.begin(), valid.end() - 20);   // the data chunk cut short
+
+    EXPECT_TRUE(pngChunksFit(valid.data(), valid.size()));
+    EXPECT_TRUE(pngChunksFit(reinterpret_cast<const uint8_t*>("not a png at all"), 16)) << "the decoder's to refuse";
+    EXPECT_FALSE(pngChunksFit(claim.data(), claim.size()));
+    EXPECT_FALSE(pngChunksFit(cut.data(), cut.size()));
+
+    dir.write("claim.png", claim);
+    DecodedImage image = decodeImageFile(dir.path() / "claim.png", 4);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.error, "a chunk runs past the end of the file");
+    image = decodeImageFile(dir.path() / "valid.png", 1);
+    EXPECT_EQ(image.width, 4);
+    freeDecodedImage(image);
+}
+
 // One test: the job system starts and stops once per process.
 TEST(DecodeAhead, CacheJobsAndTheStoppedJobSystem)
 {
