@@ -55,14 +55,21 @@ std::string refusedSize(int w, int h)
     return text;
 }
 
+constexpr size_t kHeaderBytes = 64 * 1024;
+
 // The pixels a file's header announces when it would be decoded, else 0.
 uint64_t announcedPixels(const std::filesystem::path& path)
 {
     std::FILE* f = openRegularFile(path);
     if (!f) return 0;
-    int w = 0, h = 0, comp = 0;
-    const bool known = stbi_info_from_file(f, &w, &h, &comp) != 0;
+    // The headers lie at the start; a picture whose size lies further costs
+    // nothing here (its worker still refuses it by its size).
+    std::vector<uint8_t> head(kHeaderBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), f));
     std::fclose(f);
+    int w = 0, h = 0, comp = 0;
+    const bool known = pictureBytesFault(head.data(), head.size(), false).empty() &&
+                       stbi_info_from_memory(head.data(), int(head.size()), &w, &h, &comp) != 0;
     return known && refusedSize(w, h).empty() ? uint64_t(w) * uint64_t(h) : 0;
 }
 
@@ -97,31 +104,105 @@ uint32_t largestPictureSide()
     return caps && caps->maxTextureSize ? caps->maxTextureSize : 16384u;
 }
 
-bool pngChunksFit(uint64_t size, const std::function<bool(uint64_t offset, uint8_t out[8])>& readAt)
+namespace {
+
+uint32_t be16(const uint8_t* p)
 {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    uint8_t head[8];
-    if (size < 8 || !readAt(0, head) || memcmp(head, kSignature, 8) != 0) return true;
-    // Chunk: u32 big-endian length, 4 type bytes, length data bytes, u32 CRC.
-    // What is cut short inside a chunk header the decoder refuses itself.
-    // Safety: a chunk longer than the file is refused before the decoder
-    // sizes a buffer by it (DecodeAhead.AChunkLongerThanTheFileIsRefused).
-    for (uint64_t pos = 8; size - pos >= 12;) {
-        if (!readAt(pos, head)) return true;
-        const uint64_t length = uint64_t(head[0]) << 24 | uint64_t(head[1]) << 16 | uint64_t(head[2]) << 8 | head[3];
-        if (length > size - pos - 12) return false;
-        if (memcmp(head + 4, "IEND", 4) == 0) return true;
-        pos += 12 + length;
-    }
-    return true;
+    return uint32_t(p[0]) << 8 | p[1];
 }
 
-bool pngChunksFit(const uint8_t* bytes, size_t size)
+// Chunk: u32 big-endian length, 4 type bytes, length data bytes, u32 CRC.
+// What is cut short inside a chunk header the decoder refuses itself.
+const char* pngFault(const uint8_t* bytes, size_t size)
 {
-    return pngChunksFit(size, [bytes](uint64_t offset, uint8_t out[8]) {
-        memcpy(out, bytes + offset, 8);
-        return true;
-    });
+    for (size_t pos = 8; size - pos >= 12;) {
+        const uint64_t length = uint64_t(be16(bytes + pos)) << 16 | be16(bytes + pos + 2);
+        if (length > size - pos - 12) return "a chunk runs past the end of the file";
+        if (memcmp(bytes + pos + 4, "IEND", 4) == 0) break;
+        pos += 12 + size_t(length);
+    }
+    return nullptr;
+}
+
+// Segments: 0xFF, the marker, then (but for RSTn, SOI, EOI and TEM) a u16
+// big-endian length that counts itself. Entropy-coded data after a start of
+// scan runs to the next 0xFF that is not 0xFF00 or RSTn. The walk follows
+// the decoder's: it looks for a marker byte by byte and reads zeros past
+// the end. whole: the bytes are the whole file, not its first part.
+const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
+{
+    auto byteAt = [&](size_t i) { return i < size ? bytes[i] : uint8_t(0); };
+    bool defined[2][4] = {};   // Huffman tables: DC, AC x 4
+    // The start of image, after any fill bytes.
+    size_t pos = 1;
+    while (pos < size && bytes[pos] == 0xFF) ++pos;
+    if (pos == size || bytes[pos] != 0xD8) return nullptr;
+    ++pos;
+    while (size - pos >= 2) {
+        if (bytes[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
+        const uint8_t marker = bytes[pos + 1];
+        pos += 2;
+        if (marker == 0xFF) {
+            --pos;   // fill byte
+            continue;
+        }
+        if (marker == 0xD9) return nullptr;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        const size_t length = size_t(byteAt(pos)) << 8 | byteAt(pos + 1);
+        if (length < 2) return nullptr;   // the decoder's to refuse
+        if (whole && length > size - pos) return "a segment runs past the end of the file";
+        const size_t seg = pos + 2, segSize = length - 2;
+        if (marker == 0xC4) {
+            // A table wherever one starts inside the segment, its counts
+            // even past the segment's end.
+            for (size_t at = seg; at < seg + segSize;) {
+                const uint8_t tc = byteAt(at) >> 4, th = byteAt(at) & 15;
+                if (tc > 1 || th > 3) return "a Huffman table has a bad class or number";
+                size_t symbols = 0;
+                for (size_t i = 1; i <= 16; ++i) symbols += byteAt(at + i);
+                if (symbols > 256) return "a Huffman table holds more than 256 symbols";
+                defined[tc][th] = true;
+                at += 17 + symbols;
+            }
+        } else if (marker == 0xDA) {
+            const size_t n = byteAt(seg);
+            const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
+            for (size_t c = 0; c < n; ++c) {
+                const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
+                if ((ss == 0 && (td > 3 || !defined[0][td])) || (se > 0 && (ta > 3 || !defined[1][ta])))
+                    return "a scan uses a Huffman table never defined";
+            }
+            if (length > size - pos) return nullptr;
+            pos += length;
+            while (size - pos >= 2 && !(bytes[pos] == 0xFF && bytes[pos + 1] != 0 &&
+                                        !(bytes[pos + 1] >= 0xD0 && bytes[pos + 1] <= 0xD7)))
+                ++pos;
+            continue;
+        }
+        if (length > size - pos) return nullptr;
+        pos += length;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
+// before reading it, writes past a Huffman table of more than 256 symbols
+// and reads a table no segment defined; such files are refused first
+// (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst).
+std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
+{
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const char* fault = nullptr;
+    if (size >= 8 && memcmp(bytes, kPng, 8) == 0)
+        fault = whole ? pngFault(bytes, size) : nullptr;
+    else if (size >= 2 && bytes[0] == 0xFF)
+        fault = jpegFault(bytes, size, whole);
+    return fault ? fault : "";
 }
 
 DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
@@ -132,21 +213,29 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
         out.error = "cannot open the file";
         return out;
     }
+    // Read whole, checked, then decoded from memory.
+    std::vector<uint8_t> bytes;
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(path, ec);
-    const bool chunksFit = !ec && pngChunksFit(size, [f](uint64_t offset, uint8_t head[8]) {
-        return std::fseek(f, long(offset), SEEK_SET) == 0 && std::fread(head, 1, 8, f) == 8;
-    });
-    std::fseek(f, 0, SEEK_SET);
+    if (ec || size > kMaxPictureFileBytes) {
+        out.error = ec ? "cannot tell the file's size" : "the file is larger than any picture may be";
+    } else {
+        bytes.resize(size_t(size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    }
+    std::fclose(f);
+    if (!out.error.empty()) return out;
+
     int w = 0, h = 0, comp = 0;
-    if (!chunksFit) {
-        out.error = "a chunk runs past the end of the file";
-    } else if (!stbi_info_from_file(f, &w, &h, &comp)) {
+    const int length = int(bytes.size());
+    if (std::string fault = pictureBytesFault(bytes.data(), bytes.size(), true); !fault.empty()) {
+        out.error = fault;
+    } else if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &comp)) {
         out.error = failureReason();
     } else if (std::string why = refusedSize(w, h); !why.empty()) {
         out.error = why;
     } else {
-        out.pixels = stbi_load_from_file(f, &w, &h, &comp, channels);
+        out.pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &comp, channels);
         if (out.pixels) {
             out.width = w;
             out.height = h;
@@ -154,7 +243,6 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
             out.error = failureReason();
         }
     }
-    std::fclose(f);
     return out;
 }
 

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,12 +45,14 @@ constexpr uint64_t kMaxPicturePixels = uint64_t(64) << 20;
 // (two of the largest pictures); tests may lower it.
 extern uint64_t decodeCachePixelBudget;
 
-// PNG only: whether every chunk's length fits in the bytes after it. The
-// decoder grows its buffer to a data chunk's claimed length before reading
-// it, so a few bytes could ask for gigabytes. readAt(offset, 8 bytes) reads
-// from the picture's bytes; other formats pass.
-bool pngChunksFit(uint64_t size, const std::function<bool(uint64_t offset, uint8_t out[8])>& readAt);
-bool pngChunksFit(const uint8_t* bytes, size_t size);
+// The largest picture file read: an uncompressed RGBA picture at the pixel
+// budget, with room for its chunks.
+constexpr uint64_t kMaxPictureFileBytes = kMaxPicturePixels * 5;
+// What in a PNG or JPEG file's bytes the decoder would trust to its harm
+// (a chunk longer than the file, a Huffman table too large or never
+// defined), or empty. whole: the bytes are the whole file, not its first
+// part. Other formats pass; the decoder refuses what it does not know.
+std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);
 
 // A picture file decoded at once with the given channel count (1 grey, 4
 // RGBA). A header larger than the largest texture or above
