@@ -228,13 +228,14 @@ void loadCustomMask(CustomMaskEntry& entry)
     entry.loaded = false;
     const fs::path path = maskPath(entry);
     if (!entryExists(path)) return;
-    entry.loaded = true;
     entry.fileTime = writeTime(path);
     DecodedImage image = decodeImageFile(path, 1);
     if (!image.pixels) {
+        // Not loaded: the next check tries it again, as it does a picture.
         printf("[MAIN] Custom mask %s could not be read (%s)\n", path.string().c_str(), image.error.c_str());
         return;
     }
+    entry.loaded = true;
     entry.texture = bgfx::createTexture2D(uint16_t(image.width), uint16_t(image.height), false, 1,
                                           bgfx::TextureFormat::R8, kClampFlags,
                                           bgfx::copy(image.pixels, uint32_t(image.width) * uint32_t(image.height)));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <unordered_map>
@@ -18,14 +19,66 @@
 #define STBI_ONLY_JPEG
 #include <stb_image.h>
 
+uint64_t decodeCachePixelBudget = 2 * kMaxPicturePixels;
+
 namespace {
 constexpr size_t kCachePaths = 8;
 constexpr int32_t kJobTag = 2;
 constexpr int32_t kJobQueue = 1;
 
-std::unordered_map<std::string, std::shared_ptr<DecodedPicture>> s_cache;
+struct CacheEntry {
+    std::shared_ptr<DecodedPicture> picture;
+    uint64_t pixels = 0;   // as the header announced; 0 when it is refused
+};
+std::unordered_map<std::string, CacheEntry> s_cache;
 std::deque<std::string> s_order;   // first-entry order
 std::atomic<uint64_t> s_jobs{0};
+
+// The decoder's reason, never empty: an unknown chunk type of zero bytes
+// names itself with an empty string.
+std::string failureReason()
+{
+    const char* why = stbi_failure_reason();
+    return why && *why ? why : "unknown";
+}
+
+// The reason a picture of w x h is not decoded, or empty.
+std::string refusedSize(int w, int h)
+{
+    char text[96] = "";
+    const uint32_t limit = largestPictureSide();
+    if (w <= 0 || h <= 0 || uint32_t(w) > limit || uint32_t(h) > limit)
+        snprintf(text, sizeof text, "%dx%d is larger than the largest texture, %u", w, h, limit);
+    else if (uint64_t(w) * uint64_t(h) > kMaxPicturePixels)
+        snprintf(text, sizeof text, "%dx%d is more than %llu megapixels", w, h,
+                 static_cast<unsigned long long>(kMaxPicturePixels >> 20));
+    return text;
+}
+
+constexpr size_t kHeaderBytes = 64 * 1024;
+
+// The pixels a file's header announces when it would be decoded, else 0.
+uint64_t announcedPixels(const std::filesystem::path& path)
+{
+    std::FILE* f = openRegularFile(path);
+    if (!f) return 0;
+    // The headers lie at the start; a picture whose size lies further costs
+    // nothing here (its worker still refuses it by its size).
+    std::vector<uint8_t> head(kHeaderBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    int w = 0, h = 0, comp = 0;
+    const bool known = pictureBytesFault(head.data(), head.size(), false).empty() &&
+                       stbi_info_from_memory(head.data(), int(head.size()), &w, &h, &comp) != 0;
+    return known && refusedSize(w, h).empty() ? uint64_t(w) * uint64_t(h) : 0;
+}
+
+uint64_t cachedPixels()
+{
+    uint64_t total = 0;
+    for (const auto& [path, entry] : s_cache) total += entry.pixels;
+    return total;
+}
 } // namespace
 
 DecodedPicture::~DecodedPicture()
@@ -51,6 +104,107 @@ uint32_t largestPictureSide()
     return caps && caps->maxTextureSize ? caps->maxTextureSize : 16384u;
 }
 
+namespace {
+
+uint32_t be16(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 8 | p[1];
+}
+
+// Chunk: u32 big-endian length, 4 type bytes, length data bytes, u32 CRC.
+// What is cut short inside a chunk header the decoder refuses itself.
+const char* pngFault(const uint8_t* bytes, size_t size)
+{
+    for (size_t pos = 8; size - pos >= 12;) {
+        const uint64_t length = uint64_t(be16(bytes + pos)) << 16 | be16(bytes + pos + 2);
+        if (length > size - pos - 12) return "a chunk runs past the end of the file";
+        if (memcmp(bytes + pos + 4, "IEND", 4) == 0) break;
+        pos += 12 + size_t(length);
+    }
+    return nullptr;
+}
+
+// Segments: 0xFF, the marker, then (but for RSTn, SOI, EOI and TEM) a u16
+// big-endian length that counts itself. Entropy-coded data after a start of
+// scan runs to the next 0xFF that is not 0xFF00 or RSTn. The walk follows
+// the decoder's: it looks for a marker byte by byte and reads zeros past
+// the end. whole: the bytes are the whole file, not its first part.
+const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
+{
+    auto byteAt = [&](size_t i) { return i < size ? bytes[i] : uint8_t(0); };
+    bool defined[2][4] = {};   // Huffman tables: DC, AC x 4
+    // The start of image, after any fill bytes.
+    size_t pos = 1;
+    while (pos < size && bytes[pos] == 0xFF) ++pos;
+    if (pos == size || bytes[pos] != 0xD8) return nullptr;
+    ++pos;
+    while (size - pos >= 2) {
+        if (bytes[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
+        const uint8_t marker = bytes[pos + 1];
+        pos += 2;
+        if (marker == 0xFF) {
+            --pos;   // fill byte
+            continue;
+        }
+        if (marker == 0xD9) return nullptr;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        const size_t length = size_t(byteAt(pos)) << 8 | byteAt(pos + 1);
+        if (length < 2) return nullptr;   // the decoder's to refuse
+        if (whole && length > size - pos) return "a segment runs past the end of the file";
+        const size_t seg = pos + 2, segSize = length - 2;
+        if (marker == 0xC4) {
+            // A table wherever one starts inside the segment, its counts
+            // even past the segment's end.
+            for (size_t at = seg; at < seg + segSize;) {
+                const uint8_t tc = byteAt(at) >> 4, th = byteAt(at) & 15;
+                if (tc > 1 || th > 3) return "a Huffman table has a bad class or number";
+                size_t symbols = 0;
+                for (size_t i = 1; i <= 16; ++i) symbols += byteAt(at + i);
+                if (symbols > 256) return "a Huffman table holds more than 256 symbols";
+                defined[tc][th] = true;
+                at += 17 + symbols;
+            }
+        } else if (marker == 0xDA) {
+            const size_t n = byteAt(seg);
+            const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
+            for (size_t c = 0; c < n; ++c) {
+                const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
+                if ((ss == 0 && (td > 3 || !defined[0][td])) || (se > 0 && (ta > 3 || !defined[1][ta])))
+                    return "a scan uses a Huffman table never defined";
+            }
+            if (length > size - pos) return nullptr;
+            pos += length;
+            while (size - pos >= 2 && !(bytes[pos] == 0xFF && bytes[pos + 1] != 0 &&
+                                        !(bytes[pos + 1] >= 0xD0 && bytes[pos + 1] <= 0xD7)))
+                ++pos;
+            continue;
+        }
+        if (length > size - pos) return nullptr;
+        pos += length;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
+// before reading it, writes past a Huffman table of more than 256 symbols
+// and reads a table no segment defined; such files are refused first
+// (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst).
+std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
+{
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const char* fault = nullptr;
+    if (size >= 8 && memcmp(bytes, kPng, 8) == 0)
+        fault = whole ? pngFault(bytes, size) : nullptr;
+    else if (size >= 2 && bytes[0] == 0xFF)
+        fault = jpegFault(bytes, size, whole);
+    return fault ? fault : "";
+}
+
 DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
 {
     DecodedImage out;
@@ -59,26 +213,36 @@ DecodedImage decodeImageFile(const std::filesystem::path& path, int channels)
         out.error = "cannot open the file";
         return out;
     }
-    int w = 0, h = 0, comp = 0;
-    const uint32_t limit = largestPictureSide();
-    if (!stbi_info_from_file(f, &w, &h, &comp)) {
-        const char* why = stbi_failure_reason();
-        out.error = why ? why : "unknown";
-    } else if (w <= 0 || h <= 0 || uint32_t(w) > limit || uint32_t(h) > limit) {
-        char text[96];
-        snprintf(text, sizeof text, "%dx%d is larger than the largest texture, %u", w, h, limit);
-        out.error = text;
+    // Read whole, checked, then decoded from memory.
+    std::vector<uint8_t> bytes;
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxPictureFileBytes) {
+        out.error = ec ? "cannot tell the file's size" : "the file is larger than any picture may be";
     } else {
-        out.pixels = stbi_load_from_file(f, &w, &h, &comp, channels);
+        bytes.resize(size_t(size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    }
+    std::fclose(f);
+    if (!out.error.empty()) return out;
+
+    int w = 0, h = 0, comp = 0;
+    const int length = int(bytes.size());
+    if (std::string fault = pictureBytesFault(bytes.data(), bytes.size(), true); !fault.empty()) {
+        out.error = fault;
+    } else if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &comp)) {
+        out.error = failureReason();
+    } else if (std::string why = refusedSize(w, h); !why.empty()) {
+        out.error = why;
+    } else {
+        out.pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &comp, channels);
         if (out.pixels) {
             out.width = w;
             out.height = h;
         } else {
-            const char* why = stbi_failure_reason();
-            out.error = why ? why : "unknown";
+            out.error = failureReason();
         }
     }
-    std::fclose(f);
     return out;
 }
 
@@ -118,16 +282,26 @@ std::shared_ptr<DecodedPicture> requestDecode(const std::filesystem::path& path,
 {
     const std::string key = path.string();
     auto found = s_cache.find(key);
-    if (found != s_cache.end() && found->second->fileTime == fileTime)
-        return found->second;
+    if (found != s_cache.end() && found->second.picture->fileTime == fileTime)
+        return found->second.picture;
     auto picture = std::make_shared<DecodedPicture>();
     picture->fileTime = fileTime;
     if (found == s_cache.end())
         s_order.push_back(key);
-    s_cache[key] = picture;
+    s_cache[key] = CacheEntry{picture, announcedPixels(path)};
     while (s_order.size() > kCachePaths) {
         s_cache.erase(s_order.front());
         s_order.pop_front();
+    }
+    // Large pictures also leave by their size, oldest first; the one just
+    // asked for stays, its caller wants it.
+    for (auto it = s_order.begin(); it != s_order.end() && cachedPixels() > decodeCachePixelBudget;) {
+        if (*it == key) {
+            ++it;
+            continue;
+        }
+        s_cache.erase(*it);
+        it = s_order.erase(it);
     }
     // Running, not started: after shutdown no worker would take the job.
     if (JobSystem::instance().isRunning()) {

@@ -38,9 +38,26 @@ void decodePictureFile(const std::filesystem::path& path, DecodedPicture& pictur
 // Empties the cache; pictures held elsewhere live on.
 void clearDecodeCache();
 
+// The most pixels a replacement picture or mask may hold: 8192 x 8192,
+// 256 MiB decoded as RGBA.
+constexpr uint64_t kMaxPicturePixels = uint64_t(64) << 20;
+// The most pixels the cache keeps, as the files' headers announce them
+// (two of the largest pictures); tests may lower it.
+extern uint64_t decodeCachePixelBudget;
+
+// The largest picture file read: an uncompressed RGBA picture at the pixel
+// budget, with room for its chunks.
+constexpr uint64_t kMaxPictureFileBytes = kMaxPicturePixels * 5;
+// What in a PNG or JPEG file's bytes the decoder would trust to its harm
+// (a chunk longer than the file, a Huffman table too large or never
+// defined), or empty. whole: the bytes are the whole file, not its first
+// part. Other formats pass; the decoder refuses what it does not know.
+std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);
+
 // A picture file decoded at once with the given channel count (1 grey, 4
-// RGBA). A header larger than the largest texture is refused before any
-// pixel is decoded, so a small file cannot make us allocate gigabytes.
+// RGBA). A header larger than the largest texture or above
+// kMaxPicturePixels is refused before any pixel is decoded, so a small file
+// cannot make us allocate gigabytes.
 struct DecodedImage {
     uint8_t* pixels = nullptr;   // freed by freeDecodedImage
     int32_t width = 0, height = 0;

@@ -44,13 +44,24 @@ struct PakData {
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes); }
 };
 
+// The first 768 bytes of a KVD_RESS entry, as stored. The size is asked
+// first: loadPak hands out a zeroed block for an entry that is not there.
+bool loadPaletteEntry(int32_t entry, uint8_t palette[768])
+{
+    if (getPakSize("KVD_RESS", entry) < 768)
+        return false;
+    PakData data("KVD_RESS", entry);
+    if (!data.bytes || data.size < 768)
+        return false;
+    memcpy(palette, data.bytes, 768);
+    return true;
+}
+
 // The game palette: KVD_RESS entry 3, converted.
 bool loadGamePalette(uint8_t palette[768])
 {
-    PakData entry("KVD_RESS", 3);
-    if (!entry.bytes || entry.size < 768)
+    if (!loadPaletteEntry(3, palette))
         return false;
-    memcpy(palette, entry.bytes, 768);
     convertGamePalette(palette);
     return true;
 }
@@ -106,11 +117,7 @@ void runBackgroundExport(int32_t game)
         for (int32_t e : {15, 16, 17, 18, 19})
             if (exportCameraPicture(folder, "KVD_RESS", e, palette, 0)) ++s_backgrounds.count;
         uint8_t second[768];
-        memcpy(second, palette, 768);
-        {
-            PakData entry("KVD_RESS", 1);
-            if (entry.bytes && entry.size >= 768) memcpy(second, entry.bytes, 768);
-        }
+        if (!loadPaletteEntry(1, second)) memcpy(second, palette, 768);
         for (int32_t e : {2, 6, 7, 8, 10, 11, 12, 13, 14})
             if (exportCameraPicture(folder, "KVD_RESS", e, e == 2 ? second : palette, 0)) ++s_backgrounds.count;
     } else if (game >= 1 && game <= 3) {

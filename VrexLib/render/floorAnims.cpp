@@ -55,7 +55,7 @@ void clearFloorAnims()
 
 void loadFloorSpriteSet(int32_t entry)
 {
-    recordedFloorSpriteSets.push_back(entry);
+    if (recordFloorAnimsForTests) recordedFloorSpriteSets.push_back(entry);
     if (floorSpriteSet) {
         freeSpriteSet(*floorSpriteSet);
         delete floorSpriteSet;
@@ -78,7 +78,7 @@ void loadFloorSpriteSet(int32_t entry)
 
 void startFloorAnim(int32_t k)
 {
-    recordedFloorAnimStarts.push_back(k);
+    if (recordFloorAnimsForTests) recordedFloorAnimStarts.push_back(k);
     if (!floorSpriteSet || floorAnimCount >= kMaxFloorAnims) return;
     // Safety: slot k answers zone list k, so once one animation is not
     // started the later ones are not either

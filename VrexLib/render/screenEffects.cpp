@@ -108,6 +108,13 @@ float homogeneousDepth()
     return caps && caps->homogeneousDepth ? 1.0f : 0.0f;
 }
 
+// Render targets keep their bottom row first (GL).
+bool originBottomLeft()
+{
+    const bgfx::Caps* caps = bgfx::getCaps();
+    return caps && caps->originBottomLeft;
+}
+
 float scanlineStrength(int32_t level)
 {
     static const float strengths[4] = {0.2f, 0.35f, 0.5f, 0.65f};
@@ -232,9 +239,14 @@ void bindSceneFrameBuffer(ScreenEffects* fx)
 
 // --- One pass ---
 
-void drawEffectsPass(bgfx::ViewId view, bgfx::FrameBufferHandle frameBuffer, int32_t x, int32_t y, int32_t w,
-                     int32_t h, int32_t targetWidth, int32_t targetHeight, bgfx::ProgramHandle program,
-                     const char* name, uint16_t clearFlags)
+namespace {
+
+// One full-screen quad. A render target's rows start at the bottom when the
+// renderer's origin is bottom-left, so v runs up there; an uploaded picture
+// starts at its top row everywhere and takes v straight down.
+void drawPassQuad(bgfx::ViewId view, bgfx::FrameBufferHandle frameBuffer, int32_t x, int32_t y, int32_t w, int32_t h,
+                  int32_t targetWidth, int32_t targetHeight, bgfx::ProgramHandle program, const char* name,
+                  uint16_t clearFlags, bool sourceIsRenderTarget)
 {
     const bgfx::VertexLayout& layout = screenVertexLayout();
     if (!bgfx::isValid(program) || bgfx::getAvailTransientVertexBuffer(6, layout) < 6) return;
@@ -250,8 +262,7 @@ void drawEffectsPass(bgfx::ViewId view, bgfx::FrameBufferHandle frameBuffer, int
     float right = 2.0f * static_cast<float>(x + w) / tw - 1.0f;
     float top = 1.0f - 2.0f * static_cast<float>(y) / th;
     float bottom = 1.0f - 2.0f * static_cast<float>(y + h) / th;
-    const bgfx::Caps* caps = bgfx::getCaps();
-    bool flip = caps && caps->originBottomLeft;
+    const bool flip = sourceIsRenderTarget && originBottomLeft();
     float vTop = flip ? 1.0f : 0.0f, vBottom = flip ? 0.0f : 1.0f;
     ScreenVertex* v = reinterpret_cast<ScreenVertex*>(tvb.data);
     v[0] = {left, top, 0.0f, 0.0f, vTop};
@@ -268,6 +279,15 @@ void drawEffectsPass(bgfx::ViewId view, bgfx::FrameBufferHandle frameBuffer, int
     bgfx::setState(kStateEffects);
     bgfx::setVertexBuffer(0, &tvb);
     bgfx::submit(view, program);
+}
+
+} // namespace
+
+void drawEffectsPass(bgfx::ViewId view, bgfx::FrameBufferHandle frameBuffer, int32_t x, int32_t y, int32_t w,
+                     int32_t h, int32_t targetWidth, int32_t targetHeight, bgfx::ProgramHandle program,
+                     const char* name, uint16_t clearFlags)
+{
+    drawPassQuad(view, frameBuffer, x, y, w, h, targetWidth, targetHeight, program, name, clearFlags, true);
 }
 
 // --- The chain ---
@@ -315,8 +335,7 @@ void applyScreenEffects(ScreenEffects* fx, bool primitivesDrawn, bool snapshotDr
 bool drawSsao(ScreenEffects* fx)
 {
     const float S = sliceFactor(), H = homogeneousDepth();
-    const bgfx::Caps* caps = bgfx::getCaps();
-    const float bottomLeft = caps && caps->originBottomLeft ? 1.0f : 0.0f;
+    const float bottomLeft = originBottomLeft() ? 1.0f : 0.0f;
     const float texelX = 1.0f / static_cast<float>(fx->width), texelY = 1.0f / static_cast<float>(fx->height);
     if (projection.scaleX <= 0 || projection.scaleY <= 0) return false;
     if (!bgfx::isValid(fx->occlusionFrameBuffer) || !bgfx::isValid(fx->occlusionBlurFrameBuffer)
@@ -406,9 +425,9 @@ void drawComposite(ScreenEffects* fx, bool bloom, bool grain, bool scanlines, bo
         const float fw = static_cast<float>(vw) / (fx->sideUEnd - fx->sideUStart);
         bgfx::setUniform(fx->compositeUniform, composite);
         bgfx::setTexture(0, fx->sceneSampler, fx->sidePicture);
-        drawEffectsPass(kViewComposite, BGFX_INVALID_HANDLE, fx->viewportX - static_cast<int32_t>(fw * fx->sideUStart + 0.5f),
-                        fx->viewportY, static_cast<int32_t>(fw + 0.5f), vh, tw, th, fx->sidesProgram, "Composite",
-                        BGFX_CLEAR_COLOR);
+        drawPassQuad(kViewComposite, BGFX_INVALID_HANDLE, fx->viewportX - static_cast<int32_t>(fw * fx->sideUStart + 0.5f),
+                     fx->viewportY, static_cast<int32_t>(fw + 0.5f), vh, tw, th, fx->sidesProgram, "Composite",
+                     BGFX_CLEAR_COLOR, false);
     }
 
     if (passReady(fx->compositeProgram)) {
@@ -419,7 +438,9 @@ void drawComposite(ScreenEffects* fx, bool bloom, bool grain, bool scanlines, bo
         bgfx::setUniform(fx->compositeUniform, composite);
         bgfx::setUniform(fx->grainUniform, grainParams);
         setVec4(fx->smokeUniform, fx->smokeX, fx->smokeY, fx->smokeRadiusX, fx->smokeRadiusY);
-        setVec4(fx->smokeTimeUniform, static_cast<float>(std::fmod(t, 10000.0)), 0, 0, 0);
+        // y: the scene's v runs up, so the smoke turns it back into rows from the top.
+        setVec4(fx->smokeTimeUniform, static_cast<float>(std::fmod(t, 10000.0)), originBottomLeft() ? 1.0f : 0.0f, 0,
+                0);
         bgfx::setTexture(0, fx->sceneSampler, fx->currentScene, magnify ? kSamplerClampPoint : kSamplerClampLinear);
         bgfx::setTexture(1, fx->bloomSampler, bloom ? fx->bloomUp[1] : fx->blackTexture);
         bgfx::setTexture(2, fx->aoSampler, occlusion ? fx->occlusionBlurTexture : fx->whiteTexture);

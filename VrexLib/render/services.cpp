@@ -10,6 +10,7 @@
 uint8_t* maskDrawTarget = nullptr;
 
 std::vector<RecordedMask> recordedMasks;
+bool recordFloorAnimsForTests = false;
 std::vector<int32_t> recordedFloorAnimStarts;
 std::vector<int32_t> recordedFloorSpriteSets;
 int32_t recordedFloorAnimClears = 0;

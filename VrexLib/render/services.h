@@ -83,6 +83,9 @@ struct RecordedMask {
     std::vector<uint8_t> pixels;   // 64,000
 };
 extern std::vector<RecordedMask> recordedMasks;
+// Kept only while recordFloorAnimsForTests is set: the game loads a floor
+// set at every camera set-up.
+extern bool recordFloorAnimsForTests;
 extern std::vector<int32_t> recordedFloorAnimStarts;
 extern std::vector<int32_t> recordedFloorSpriteSets;
 extern int32_t recordedFloorAnimClears;

@@ -374,12 +374,13 @@ const char kEffectsCompositePs[] = "FSH\n" GLSL_HEADER LUMA_FS HASH_FS
     "uniform vec4 u_fxComposite;\n"   // bloom weight, grain strength, grain seed, fade
     "uniform vec4 u_fxGrain;\n"       // grain cell, scanline strength, scanline count, 0
     "uniform vec4 u_fxSmoke;\n"       // centre x, y, radius x, y in picture units
-    "uniform vec4 u_fxSmokeTime;\n"
+    "uniform vec4 u_fxSmokeTime;\n"   // seconds, 1 when v runs up the picture
     "void main() {\n"
     "    vec2 uv = v_texcoord0;\n"
     "    vec3 c = texture(s_fxScene, uv).rgb * texture(s_fxAO, uv).r + texture(s_fxBloom, uv).rgb * u_fxComposite.x;\n"
     "    if (u_fxSmoke.z > 0.0) {\n"
-    "        vec2 q = (floor(uv * vec2(320.0, 200.0)) + 0.5) / vec2(320.0, 200.0);\n"
+    "        vec2 down = vec2(uv.x, u_fxSmokeTime.y > 0.5 ? 1.0 - uv.y : uv.y);\n"   // rows from the top, as the game's
+    "        vec2 q = (floor(down * vec2(320.0, 200.0)) + 0.5) / vec2(320.0, 200.0);\n"
     "        vec2 p = (q - u_fxSmoke.xy) / u_fxSmoke.zw;\n"
     "        float T = u_fxSmokeTime.x;\n"
     "        float a = T * 0.25;\n"

@@ -25,6 +25,7 @@
 #include "platform/osystem.h"
 #include "platform/window.h"
 #include "render/batches.h"
+#include "render/decodeAhead.h"
 #include "render/draw2d.h"
 #include "render/fades.h"
 #include "render/font.h"
@@ -75,15 +76,37 @@ void loadPreview(Preview& p, int32_t slot, bool exists)
     while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() < kSaveMaxFileBytes * 4)
         bytes.insert(bytes.end(), chunk, chunk + n);
     fclose(file);
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (!pixels)
-        return;
-    p.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    p.width = w;
-    p.height = h;
-    stbi_image_free(pixels);
+    if (!decodeSavePreview(bytes.data(), bytes.size(), p.rgba, p.width, p.height))
+        printf("[MAIN] Save %d: the preview cannot be shown\n", slot);
 }
+
+} // namespace
+
+bool decodeSavePreview(const uint8_t* bytes, size_t size, std::vector<uint8_t>& rgba, int32_t& width,
+                       int32_t& height)
+{
+    rgba.clear();
+    width = height = 0;
+    if (!bytes || size > size_t(INT32_MAX))
+        return false;
+    int w = 0, h = 0, channels = 0;
+    // Safety: the chunks and the header are read first; a small file may
+    // announce a picture or a data chunk of gigabytes
+    // (SaveSlots.PreviewsLargerThanTheEngineWritesAreNotShown).
+    if (!pictureBytesFault(bytes, size, true).empty() || !stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels) ||
+        w <= 0 || h <= 0 || w > kPreviewMaxSide || h > kPreviewMaxSide)
+        return false;
+    stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4);
+    if (!pixels)
+        return false;
+    rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    width = w;
+    height = h;
+    stbi_image_free(pixels);
+    return true;
+}
+
+namespace {
 
 void waitForRelease()
 {

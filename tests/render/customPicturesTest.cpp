@@ -173,6 +173,15 @@ TEST_F(CustomPictures, BadFilesLogTheirLineAndLeaveTheGamesPicture)
                                  "(20000x10000 is larger than the largest texture, "))
             << log.text();
     }
+    // 10000 x 10000 fits a texture but not the pixel budget.
+    fx::writePngHeaderOnly("backgrounds_custom/CAMERA00_004.png", 10000, 10000);
+    {
+        fx::LogCapture log;
+        onBackgroundLoaded("CAMERA00", 4, picture.data());
+        EXPECT_TRUE(log.contains("[MAIN] Custom background backgrounds_custom/CAMERA00_004.png could not be read "
+                                 "(10000x10000 is more than 64 megapixels)\n"))
+            << log.text();
+    }
     for (int camera : {1, 2}) {
         fx::LogCapture log;
         onBackgroundLoaded("CAMERA00", camera, picture.data());
@@ -255,6 +264,39 @@ TEST_F(CustomPictures, MasksBelongToTheCameraAndFollowTheirFiles)
     EXPECT_EQ(customMasks.size(), 3u);
     onBackgroundLoaded("CAMERA02", 6, picture.data());
     EXPECT_TRUE(customMasks.empty());
+}
+
+TEST_F(CustomPictures, AMaskThatFailsIsTriedAgainAtEveryCheck)
+{
+    fx::writePatternPng("backgrounds_custom/CAMERA02_005.png", 640, 480);
+    onBackgroundLoaded("CAMERA02", 5, picture.data());
+    const fs::path file = "backgrounds_custom/CAMERA02_005_mask_0_1.png";
+    fx::writePngHeaderOnly(file, 10000, 10000);
+    const fs::file_time_type when = fs::last_write_time(file);
+    std::vector<uint8_t> mask(64000, 0);
+    {
+        fx::LogCapture log;
+        onMaskBuilt(0, 1, mask.data(), 0, 0, 10, 10);
+        EXPECT_TRUE(log.contains("[MAIN] Custom mask backgrounds_custom/CAMERA02_005_mask_0_1.png could not be "
+                                 "read (10000x10000 is more than 64 megapixels)\n"))
+            << log.text();
+    }
+    EXPECT_FALSE(bgfx::isValid(getCustomMaskTexture(0, 1, nullptr)));
+    {
+        fx::LogCapture log;
+        s_clock += 1.0;
+        updateCustomPictures();
+        EXPECT_TRUE(log.contains("[MAIN] Custom mask backgrounds_custom/CAMERA02_005_mask_0_1.png could not be "
+                                 "read ("))
+            << "tried again, with its line: " << log.text();
+    }
+    // Mended in place, its time kept (a copy that keeps times): the next check
+    // loads it.
+    fx::writeGreyPng(file, 640, 400, 255);
+    fs::last_write_time(file, when);
+    s_clock += 1.0;
+    updateCustomPictures();
+    EXPECT_TRUE(bgfx::isValid(getCustomMaskTexture(0, 1, nullptr)));
 }
 
 // Its own process: the job system starts once.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 
 #include "pictures.h"
 #include "platform/jobSystem.h"
@@ -54,7 +55,122 @@ TEST(DecodeAhead, ReadyPictureHoldsThePixelsOrTheReason)
     std::shared_ptr<DecodedPicture> q = requestDecode(big, at(2));
     q->wait();
     EXPECT_NE(q->error.find("20000x10000 is larger than the largest texture"), std::string::npos) << q->error;
+    // Within the largest texture, above the pixel budget: refused from the
+    // header too. 8192 x 8192 is the most a picture may hold.
+    for (const auto& [w, h, refused] : {std::tuple{10000u, 10000u, true}, {8193u, 8192u, true}, {8192u, 8192u, false}}) {
+        const auto path = fx::writePngHeaderOnly(dir.path() / "budget.png", w, h);
+        std::shared_ptr<DecodedPicture> r = requestDecode(path, at(int(w)));
+        r->wait();
+        EXPECT_EQ(r->pixels, nullptr);
+        EXPECT_EQ(r->error.find("megapixels") != std::string::npos, refused) << w << "x" << h << ": " << r->error;
+        // As masks decode it: a chunk type of zeros names itself with an empty string.
+        DecodedImage grey = decodeImageFile(path, 1);
+        EXPECT_EQ(grey.pixels, nullptr);
+        EXPECT_FALSE(grey.error.empty());
+    }
     clearDecodeCache();
+}
+
+TEST(DecodeAhead, LargePicturesLeaveTheCacheByTheirSize)
+{
+    fx::DataFolder dir;
+    clearDecodeCache();
+    const uint64_t budget = decodeCachePixelBudget;
+    decodeCachePixelBudget = 100;   // two pictures of 8 x 5
+    auto small = [&](const char* name) { return fx::writePatternPng(dir.path() / name, 8, 5); };
+    const auto a = small("a.png"), b = small("b.png"), c = small("c.png");
+    const auto refused = fx::writePngHeaderOnly(dir.path() / "refused.png", 10000, 10000);
+    const auto large = fx::writePatternPng(dir.path() / "large.png", 12, 10);
+    auto cached = [] {
+        std::vector<std::string> names;
+        for (const std::string& p : decodeCachePaths()) names.push_back(std::filesystem::path(p).filename());
+        return names;
+    };
+
+    for (const auto& path : {a, b, c, refused}) requestDecode(path, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"b.png", "c.png", "refused.png"})) << "a refused header costs nothing";
+    std::shared_ptr<DecodedPicture> held = requestDecode(large, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"large.png"})) << "the one asked for stays, alone over the budget";
+    EXPECT_EQ(held->width, 12);
+    decodeCachePixelBudget = budget;
+    clearDecodeCache();
+}
+
+TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
+{
+    fx::DataFolder dir;
+    const fx::Bytes valid = fx::readFile(fx::writePatternPng(dir.path() / "valid.png", 4, 3));
+    // Signature and header of a 4 x 3 picture, then a data chunk claiming
+    // 1 GiB: the decoder would size its buffer by it before reading.
+    fx::Bytes claim = fx::readFile(fx::writePngHeaderOnly(dir.path() / "head.png", 4, 3));
+    claim.resize(33);
+    const std::string chunk("\x40\0\0\0IDAT12345678", 16);
+    claim.insert(claim.end(), chunk.begin(), chunk.end());
+    const fx::Bytes cut(valid.begin(), valid.end() - 20);   // the data chunk cut short
+
+    auto fault = [](const fx::Bytes& b, bool whole = true) { return pictureBytesFault(b.data(), b.size(), whole); };
+    EXPECT_EQ(fault(valid), "");
+    EXPECT_EQ(fault(fx::bytes("not a picture at all")), "") << "the decoder's to refuse";
+    EXPECT_EQ(fault(claim), "a chunk runs past the end of the file");
+    EXPECT_EQ(fault(cut), "a chunk runs past the end of the file");
+    EXPECT_EQ(fault(cut, false), "") << "the first part of a file";
+    // JPEG: Huffman tables (class and number, 16 counts, the symbols) and
+    // a scan of one component that names its DC and AC tables.
+    auto segment = [](uint8_t marker, const fx::Bytes& data) {
+        fx::Bytes b = {0xFF, marker, uint8_t((data.size() + 2) >> 8), uint8_t(data.size() + 2)};
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    };
+    auto table = [&](uint8_t classAndNumber, int symbols) {
+        fx::Bytes d = {classAndNumber};
+        for (int i = 1; i <= 16; ++i) d.push_back(i == 16 ? uint8_t(symbols - 255 * (symbols > 255)) : 0);
+        if (symbols > 255) d[15] = 255;
+        d.resize(d.size() + size_t(symbols), 1);
+        return segment(0xC4, d);
+    };
+    auto jpeg = [&](std::vector<fx::Bytes> parts) {
+        fx::Bytes b = {0xFF, 0xD8};
+        for (const fx::Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+        b.insert(b.end(), {0xFF, 0xD9});
+        return b;
+    };
+    const fx::Bytes scan = segment(0xDA, {1, 1, 0x00, 0, 63, 0});            // DC 0, AC 0, Ss 0, Se 63
+    const fx::Bytes dcScan = segment(0xDA, {1, 1, 0x03, 0, 0, 0});           // progressive DC: AC 3 unused
+    const fx::Bytes data = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};      // stuffed byte, restart marker
+    auto withData = [&](const fx::Bytes& s) {
+        fx::Bytes b = s;
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    };
+    EXPECT_EQ(fault(jpeg({table(0x00, 12), table(0x10, 256), withData(scan)})), "");
+    EXPECT_EQ(fault(jpeg({table(0x00, 12), withData(dcScan)})), "");
+    EXPECT_EQ(fault(jpeg({table(0x00, 12), table(0x10, 257), withData(scan)})),
+              "a Huffman table holds more than 256 symbols");
+    EXPECT_EQ(fault(jpeg({table(0x00, 12), withData(scan)})), "a scan uses a Huffman table never defined");
+    EXPECT_EQ(fault(jpeg({table(0x00, 12), table(0x10, 20), withData(scan), withData(segment(0xDA, {1, 1, 0x11, 0, 63, 0}))})),
+              "a scan uses a Huffman table never defined") << "the scan after the data";
+    // As the decoder reads them: fill bytes before the start, and a table's
+    // counts running past the end of the file (read as zeros).
+    fx::Bytes filled = {0xFF, 0xFF};
+    const fx::Bytes large = jpeg({table(0x10, 257)});
+    filled.insert(filled.end(), large.begin(), large.end());
+    EXPECT_EQ(fault(filled), "a Huffman table holds more than 256 symbols");
+    fx::Bytes pastTheEnd = {0xFF, 0xD8, 0xFF, 0xC4, 0, 20, 0x00};
+    pastTheEnd.resize(pastTheEnd.size() + 17, 0);   // no symbols, then a second table's class
+    pastTheEnd.insert(pastTheEnd.end(), {0x46, 0x01, 0x00, 0x00, 0xFF});
+    EXPECT_EQ(fault(pastTheEnd), "a Huffman table holds more than 256 symbols");
+    const fx::Bytes tooLarge = jpeg({table(0x00, 12), table(0x10, 300)});
+    dir.write("tables.jpg", tooLarge);
+    DecodedImage tables = decodeImageFile(dir.path() / "tables.jpg", 4);
+    EXPECT_EQ(tables.error, "a Huffman table holds more than 256 symbols");
+
+    dir.write("claim.png", claim);
+    DecodedImage image = decodeImageFile(dir.path() / "claim.png", 4);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.error, "a chunk runs past the end of the file");
+    image = decodeImageFile(dir.path() / "valid.png", 1);
+    EXPECT_EQ(image.width, 4);
+    freeDecodedImage(image);
 }
 
 // One test: the job system starts and stops once per process.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "data/detect.h"
+#include "data/folders.h"
 #include "data/gameFile.h"
 #include "fixtures/pak.h"
 #include "fixtures/world.h"
@@ -159,11 +160,22 @@ TEST_F(Exports, LaterGamePictureWithItsOwnPaletteKeepsItsColours)
 TEST_F(Exports, BackgroundExportWithoutAPaletteFails)
 {
     gameId = 0;
-    fx::LogCapture log;
-    startBackgroundExport();
-    waitWhileRunning();
-    EXPECT_EQ(getBackgroundExportState(), 3);
-    EXPECT_TRUE(log.contains("[MAIN] Background export: the game palette (KVD_RESS 3) could not be read\n"));
+    data.write("CAMERA00.PAK", pakOf({fx::exportPicture(1)}));
+    // No KVD_RESS; one that stops before entry 3; an entry 3 too short.
+    const std::vector<std::vector<fx::Bytes>> archives = {
+        {}, {fx::exportPalette8(), fx::exportPalette8()}, {{}, {}, {}, fx::Bytes(767, 9)}};
+    for (size_t i = 0; i < archives.size(); ++i) {
+        SCOPED_TRACE(i);
+        fs::remove(data.path() / "KVD_RESS.PAK");
+        if (!archives[i].empty()) data.write("KVD_RESS.PAK", pakOf(archives[i]));
+        fx::LogCapture log;
+        startBackgroundExport();
+        waitWhileRunning();
+        EXPECT_EQ(getBackgroundExportState(), 3);
+        EXPECT_TRUE(log.contains("[MAIN] Background export: the game palette (KVD_RESS 3) could not be read\n"))
+            << log.text();
+        EXPECT_FALSE(fs::exists(fs::path(getExportsFolder()) / "CAMERA00_000.png")) << "no black pictures";
+    }
 }
 
 TEST_F(Exports, LaterGameMasksAndGuides)

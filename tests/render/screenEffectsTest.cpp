@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -319,6 +320,23 @@ TEST_F(NoopScreenEffectsTest, TheSidePictureFallsBehindTheViewportAtItsURange)
 
 // --- Pictures on llvmpipe ---
 
+// The window after this frame, row 0 at the top.
+fx::Image readWindow(int32_t width, int32_t height)
+{
+    fx::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    const uint32_t ready = bgfx::readBackBuffer(image.rgba.data());
+    while (bgfx::frame() < ready) {}
+    // Row 0 of the GL back buffer is its bottom.
+    const size_t row = size_t(width) * 4;
+    std::vector<uint8_t> flipped(image.rgba.size());
+    for (int32_t y = 0; y < height; ++y) memcpy(&flipped[size_t(y) * row], &image.rgba[size_t(height - 1 - y) * row], row);
+    image.rgba = flipped;
+    return image;
+}
+
 // A 320x200 scene shown 1:1 in a 320x200 window.
 class GlScreenEffectsTest : public ::testing::Test {
 protected:
@@ -370,17 +388,7 @@ protected:
         }
         flushBatches();
         applyScreenEffects(&effects, !bodies.empty(), false);
-        fx::Image image;
-        image.width = 320;
-        image.height = 200;
-        image.rgba.assign(320 * 200 * 4, 0);
-        const uint32_t ready = bgfx::readBackBuffer(image.rgba.data());
-        while (bgfx::frame() < ready) {}
-        // Row 0 of the GL back buffer is its bottom.
-        std::vector<uint8_t> flipped(image.rgba.size());
-        for (int y = 0; y < 200; ++y) memcpy(&flipped[size_t(y) * 1280], &image.rgba[size_t(199 - y) * 1280], 1280);
-        image.rgba = flipped;
-        return image;
+        return readWindow(320, 200);
     }
 
     static int channelSum(const fx::Image& image, int x, int y)
@@ -492,6 +500,79 @@ TEST_F(GlScreenEffectsTest, AntialiasingChangesOnlyPixelsNextToBodies)
             ASSERT_TRUE(nearBody) << x << ", " << y;
         }
     EXPECT_GT(changed, 0);
+}
+
+// A 320x200 view in a 480x200 window, bars of 80 on each side.
+class GlSmokeAndSideTest : public ::testing::Test {
+protected:
+    fx::HeadlessRenderer renderer{bgfx::RendererType::OpenGL, 480, 200};
+    ScreenEffects effects;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(renderer.ok()) << "no GL 3.3 through SDL's offscreen driver";
+        effectsOff();
+        fx::useSceneTargets(effects, 320, 200, true);
+        effects.viewportX = 80;
+        effects.viewportWidth = 320;
+        effects.viewportHeight = effects.backBufferHeight = 200;
+        effects.backBufferWidth = 480;
+        setDepthSlice(-1);
+        uint8_t palette[768] = {};
+        uploadPaletteTexture(palette);
+    }
+    void TearDown() override
+    {
+        screenEffects = nullptr;
+        effectsOff();
+    }
+
+    fx::Image frame()
+    {
+        static uint8_t black[320 * 200] = {};
+        osystem_copyToBackground(black, 0, 0, 320, 200);
+        beginRenderFrame();
+        flushBatches();
+        applyScreenEffects(&effects, false, false);
+        return readWindow(480, 200);
+    }
+};
+
+TEST_F(GlSmokeAndSideTest, SmokeAndSidePictureAreRightSideUp)
+{
+    // The side picture: its own texture, uploaded top row first, red above
+    // blue; its middle two thirds fall behind the viewport.
+    uint8_t side[4 * 4 * 4];
+    for (int i = 0; i < 16; ++i) {
+        const bool top = i < 8;
+        const uint8_t texel[4] = {uint8_t(top ? 255 : 0), 0, uint8_t(top ? 0 : 255), 255};
+        memcpy(side + i * 4, texel, 4);
+    }
+    const bgfx::TextureHandle sideTexture = bgfx::createTexture2D(
+        4, 4, false, 1, bgfx::TextureFormat::RGBA8, BGFX_SAMPLER_POINT | BGFX_SAMPLER_UVW_CLAMP, bgfx::copy(side, 64));
+    effects.sidePicture = sideTexture;
+    effects.sideUStart = 1.0f / 6.0f;
+    effects.sideUEnd = 5.0f / 6.0f;
+    // Smoke centred on picture row 40 (0.2 of the height), 20 rows each way.
+    effects.smokeX = 0.5f;
+    effects.smokeY = 0.2f;
+    effects.smokeRadiusX = effects.smokeRadiusY = 0.1f;
+    fx::Image image = frame();
+    bgfx::destroy(sideTexture);
+
+    EXPECT_EQ(image.pixel(20, 30), 0xFF0000FFu) << "the side picture's top is red";
+    EXPECT_EQ(image.pixel(460, 170), 0x0000FFFFu) << "its bottom is blue";
+    int smokeTop = 200, smokeBottom = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 80; x < 400; ++x)
+            if (image.pixel(x, y) != 0x000000FFu) {
+                smokeTop = std::min(smokeTop, y);
+                smokeBottom = std::max(smokeBottom, y);
+            }
+    ASSERT_GE(smokeBottom, 0) << "the smoke shows";
+    EXPECT_GE(smokeTop, 18);
+    EXPECT_LE(smokeBottom, 62) << "no smoke near the bottom, where row 200 - 40 would put it";
+    if (HasFailure()) fx::saveForInspection("smokeAndSide", image, image);
 }
 
 } // namespace

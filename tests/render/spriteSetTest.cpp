@@ -556,11 +556,26 @@ TEST_F(SpriteAnimTest, ListNeverPassesFiftyEntries)
 TEST_F(SpriteAnimTest, MissingFloorSetLeavesNone)
 {
     writeSets("ANIM00", {floorSet(1)});
+    recordFloorAnimsForTests = true;
     loadFloorSpriteSet(0);
     ASSERT_NE(floorSpriteSet, nullptr);
     loadFloorSpriteSet(4);
+    recordFloorAnimsForTests = false;
     EXPECT_EQ(floorSpriteSet, nullptr);
     EXPECT_EQ(recordedFloorSpriteSets, (std::vector<int32_t>{0, 4}));
+}
+
+TEST_F(SpriteAnimTest, PlayKeepsNoRecordOfFloorSetsAndStarts)
+{
+    writeSets("ANIM00", {floorSet(2)});
+    for (int camera = 0; camera < 50; ++camera) {
+        loadFloorSpriteSet(0);
+        startFloorAnim(0);
+        startFloorAnim(1);
+    }
+    EXPECT_EQ(floorAnimCount, 2);
+    EXPECT_TRUE(recordedFloorSpriteSets.empty());
+    EXPECT_TRUE(recordedFloorAnimStarts.empty());
 }
 
 } // namespace

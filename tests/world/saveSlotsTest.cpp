@@ -13,6 +13,7 @@
 #include "data/engineData.h"
 #include "data/languages.h"
 #include "fixtures/screens.h"
+#include "fixtures/pictures.h"
 #include "fixtures/support.h"
 #include "fixtures/world.h"
 #include "data/gameFile.h"
@@ -285,6 +286,34 @@ TEST_F(SaveSlots, MenusSaveAndLoadTheChosenSlot)
 
 // Loading: slot 0 empty, slot 1 with its time and a preview (selected),
 // slot 2 of another language; then saving. Checked by eye once.
+TEST_F(SaveSlots, PreviewsLargerThanTheEngineWritesAreNotShown)
+{
+    data.write("SAVE1.KVD", fx::bytes("x"));
+    struct Case {
+        int32_t width, height;
+        bool shown;
+    };
+    for (const Case& c : {Case{320, 200, true}, Case{321, 200, false}, Case{200, 321, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::vector<uint8_t> rgb(size_t(c.width) * size_t(c.height) * 3, 200);
+        ASSERT_TRUE(writePng((data.path() / "SAVE1.png").c_str(), rgb.data(), c.width, c.height));
+        waitRelease = 0;
+        s_lastScreen.clear();
+        run(0, std::vector<Frame>{dirFrame(2)} + idle(5) + std::vector<Frame>{keyFrame(27)});
+        ASSERT_EQ(s_lastScreen.size(), static_cast<size_t>(kScreenBytes));
+        // A corner of the preview rectangle, away from "No Preview".
+        EXPECT_EQ(s_lastScreen[120 * 320 + 280] != 0, c.shown);
+    }
+    // 8000 x 8000 announced in 49 bytes: refused from the header.
+    const fs::path huge = fx::writePngHeaderOnly(data.path() / "huge.png", 8000, 8000);
+    const fx::Bytes bytes = fx::readFile(huge);
+    std::vector<uint8_t> rgba(4, 1);
+    int32_t w = -1, h = -1;
+    EXPECT_FALSE(decodeSavePreview(bytes.data(), bytes.size(), rgba, w, h));
+    EXPECT_TRUE(rgba.empty());
+    EXPECT_EQ(w, 0);
+}
+
 TEST_F(SaveSlots, ScreenGoldens)
 {
     fx::Bytes font = fx::makeTestFont();

@@ -30,12 +30,14 @@ protected:
             Aux2 = static_cast<uint8_t*>(calloc(kAuxBufferBytes, 1));
         selectGame(0);
         recordMasksForTests = true;   // the camera tests read the built masks
+        recordFloorAnimsForTests = true;
         screensLogOnly = true;        // the screens' own tests turn them on
     }
     void TearDown() override
     {
         dataFolderPath.clear();
         recordMasksForTests = false;
+        recordFloorAnimsForTests = false;
     }
 
     void selectGame(int id)
