@@ -305,6 +305,41 @@ TEST_F(Animation, PushAndRelease)
     EXPECT_TRUE(box.flags & kActorStill);
 }
 
+TEST_F(Animation, OnlyAWalkerWithCollisionsStopsAtAnActor)
+{
+    // A thrown object flies with collisions off and must not be held up.
+    struct Case {
+        const char* name;
+        int16_t testCol;
+        int32_t frontZ;   // the walker's front face after six passes
+    };
+    const Case cases[] = {
+        {"collisions on: stops short of the actor", 1, 10},
+        {"collisions off: walks into the actor", 0, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor& walker = actorTable[0];
+        walker = Actor{};
+        walker.worldObjIndex = 0;
+        walker.speed = 4;
+        walker.testCol = c.testCol;
+        walker.ZV = {-10, 10, -10, 0, -10, 10};
+        initInterpolatedValue(4, 4, 1, walker.speedChange);
+        Actor& still = actorTable[1];
+        still = Actor{};
+        still.worldObjIndex = 1;
+        still.ZV = {-10, 10, -10, 0, 12, 40};
+        for (int i = 0; i < 6; ++i) {
+            gameTimer += 1;
+            updateActorAnimation();
+        }
+        EXPECT_EQ(walker.ZV.z2, c.frontZ);
+        EXPECT_EQ(still.ZV.z1, 12);   // not pushable: never moves
+        EXPECT_EQ(still.COL_BY, 0);
+    }
+}
+
 TEST_F(Animation, StepCrossingAThinBox)
 {
     const Zv thin{0, 2, 0, 10, -50, 50};
