@@ -90,6 +90,18 @@ TEST_F(Track, ForwardWalksAndAQuickRepressRuns)
     gameTimer += 1;
     processTrack();
     EXPECT_EQ(hero().speed, -1);
+    // Backing up, then forward in the very next frame: walks, not backs.
+    frameJoyD = 2;
+    gameTimer += 20;
+    processTrack();
+    EXPECT_EQ(hero().speed, -1);
+    frameJoyD = 1;
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, 4);
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, 4);
 }
 
 TEST_F(Track, HalfTurnRunsOnceWhateverTheInput)
