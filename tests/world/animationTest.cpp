@@ -186,13 +186,16 @@ TEST_F(Animation, RequestsByGame)
         const char* name;
         int game;
         int16_t animType;
+        int16_t waiting, waitingType;   // a request not yet started
         int32_t result;
         int16_t newAnim, animInfo;
     };
     const Case cases[] = {
-        {"first game refuses during an uninterruptible one", 0, 2, 0, -1, -1},
-        {"later games make it the follower", 2, 2, 1, -1, 9},
-        {"a plain request waits for the next pass", 0, 0, 1, 9, -1},
+        {"first game refuses during an uninterruptible one", 0, 2, -1, 0, 0, -1, -1},
+        {"first game keeps an uninterruptible one waiting", 0, 0, 7, 2, 0, 7, -1},
+        {"later games make it the follower", 2, 2, -1, 0, 1, -1, 9},
+        {"a plain request waits for the next pass", 0, 0, -1, 0, 1, 9, -1},
+        {"a plain request replaces a plain waiting one", 0, 0, 7, 0, 1, 9, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +206,8 @@ TEST_F(Animation, RequestsByGame)
         a.flags = kActorAnimated;
         a.ANIM = 3;
         a.animType = c.animType;
+        a.newAnim = c.waiting;
+        a.newAnimType = c.waitingType;
         EXPECT_EQ(InitAnim(9, 0, -1), c.result);
         EXPECT_EQ(a.newAnim, c.newAnim);
         EXPECT_EQ(a.animInfo, c.animInfo);
