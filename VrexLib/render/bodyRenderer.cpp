@@ -775,7 +775,8 @@ void renderModel(int32_t x, int32_t y, int32_t z, int32_t alpha, int32_t beta, i
             return;
         }
         if (!indexesInBody(p, vertexCount)) {
-            // Safety: the decoder drops these; a body built otherwise may not.
+            // Safety: the decoder drops these; a body built otherwise may not
+            // (bodyRendererTest PrimitivesNamingAMissingVertexAreLeftOut).
             if (firstReport(body, kBadIndex))
                 printf("[RNDR] body %d: primitive %zu names a vertex outside the %d: dropped\n", modelRenderMode, i,
                        vertexCount);

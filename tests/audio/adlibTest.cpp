@@ -112,6 +112,21 @@ TEST_F(AdlibDriver, PitchChangeRetunesWithoutKeyOff)
     EXPECT_TRUE(has(t, 0xB0, 0x20 | (3 << 2) | (f >> 8)));
 }
 
+TEST_F(AdlibDriver, AttenuationLowersTheCarrierOnly)
+{
+    // Channel 0: modulator operator 0, carrier operator 3; level register
+    // 0x40 + operator holds 63 minus the scaled level.
+    fx::Bytes bothLoud = kOrgan;
+    bothLoud[1] = 0x3F;
+    start(opts({fx::join({fx::adInstrument(0), fx::adVolume(27), fx::adNote(0x20), fx::adWait(1), fx::adVolume(0),
+                                fx::adWait(1), fx::adEnd()})}, {bothLoud}));
+    auto t = tick();
+    EXPECT_TRUE(has(t, 0x43, 63 - (63 * 100 * 2 + 127) / 254));   // 127 - 27
+    EXPECT_TRUE(has(t, 0x40, 0));                                  // the modulator keeps the channel volume
+    t = tick();
+    EXPECT_TRUE(has(t, 0x43, 0));   // back to the loudest
+}
+
 TEST_F(AdlibDriver, WaitsOfZeroOrLessRunOnTheNextTick)
 {
     start(opts({fx::join({fx::adNote(0x20), fx::adWait(3), fx::adNote(0x21), fx::adWait(0), fx::adNote(0x22),

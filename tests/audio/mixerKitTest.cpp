@@ -375,6 +375,28 @@ TEST(mixerKitTest, HighRatesSkipTheFramesTheyPass)
     }
 }
 
+TEST(mixerKitTest, LowRatesInterpolateAcrossRefills)
+{
+    // A ramp of 1/10000 a frame over several 512-frame refills: every output
+    // step is the same, also where a refill falls between two samples.
+    for (float rate : {22050.0f, 11025.0f}) {
+        SCOPED_TRACE(rate);
+        Kit kit(44100, 0);
+        std::vector<float> ramp(2000);
+        for (unsigned int i = 0; i < ramp.size(); ++i)
+            ramp[i] = (float)i / 10000.0f;
+        Wav wav;
+        ASSERT_EQ(wav.loadRawWave(ramp.data(), (unsigned int)ramp.size(), rate, 1), 0u);
+        kit.engine.play(wav);
+        const unsigned int ratio = (unsigned int)(44100 / rate);
+        std::vector<float> out = kit.pull((unsigned int)ramp.size() * ratio);
+        const float step = 1.0f / 10000.0f / (float)ratio;
+        // Up to the last source frame, where nothing follows to lean towards.
+        for (unsigned int k = 0; k + 1 < (ramp.size() - 1) * ratio; ++k)
+            ASSERT_NEAR(out[(k + 1) * 2] - out[k * 2], step, 1e-6f) << "output frame " << k;
+    }
+}
+
 // A source that, while its instance is made, asks another thread to use the
 // engine: it gets through only when play does not hold the engine's lock.
 class ProbingSource : public AudioSource {

@@ -601,6 +601,35 @@ TEST_F(BodyRenderer, TableLimits)
     EXPECT_EQ(s_drawn[0].vertexCount, 64);
 }
 
+// A body built without the decoder can name vertices it does not have: those
+// primitives are left out, the rest drawn, one log line a body.
+TEST_F(BodyRenderer, PrimitivesNamingAMissingVertexAreLeftOut)
+{
+    Body b = flatBody({{0, 0, 2000}, {300, 0, 2000}, {0, 300, 2000}},
+                      {prim(1, {0, 1, 2}), prim(1, {0, 1, 3}), prim(0, {2, 65535}), prim(2, {3}), prim(3, {9}, 20),
+                       prim(2, {1})});
+    fx::LogCapture log;
+    setModelRenderMode(12);
+    renderModel(0, 0, 0, 0, 0, 0, &b);
+    ASSERT_EQ(s_drawn.size(), 2u);
+    EXPECT_EQ(s_drawn[0].type, 1);
+    EXPECT_EQ(s_drawn[0].vertexCount, 3);
+    EXPECT_EQ(s_drawn[1].type, 2);
+    EXPECT_FLOAT_EQ(s_drawn[1].screen[0].x, 190.0f);
+    expectBox(160, 100, 190, 125);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[RNDR] body 12: primitive 1 names a vertex outside the 3: dropped\n"), std::string::npos);
+    EXPECT_EQ(text.find("names a vertex"), text.rfind("names a vertex"));
+
+    // Nothing left to draw: the body is not drawn at all.
+    Body allBad = flatBody({{0, 0, 2000}}, {prim(2, {1}), prim(0, {0, 1})});
+    s_drawn.clear();
+    renderModel(0, 0, 0, 0, 0, 0, &allBad);
+    EXPECT_TRUE(s_drawn.empty());
+    expectBox(32000, 32000, -32000, -32000);
+    EXPECT_EQ(modelRenderMode, -1);
+}
+
 // Safety: the walk of a bone's descendants stays inside the bone list and
 // visits each record once, whatever the parents say.
 TEST_F(BodyRenderer, BoneTreeCycles)

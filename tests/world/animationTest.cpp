@@ -186,13 +186,16 @@ TEST_F(Animation, RequestsByGame)
         const char* name;
         int game;
         int16_t animType;
+        int16_t waiting, waitingType;   // a request not yet started
         int32_t result;
         int16_t newAnim, animInfo;
     };
     const Case cases[] = {
-        {"first game refuses during an uninterruptible one", 0, 2, 0, -1, -1},
-        {"later games make it the follower", 2, 2, 1, -1, 9},
-        {"a plain request waits for the next pass", 0, 0, 1, 9, -1},
+        {"first game refuses during an uninterruptible one", 0, 2, -1, 0, 0, -1, -1},
+        {"first game keeps an uninterruptible one waiting", 0, 0, 7, 2, 0, 7, -1},
+        {"later games make it the follower", 2, 2, -1, 0, 1, -1, 9},
+        {"a plain request waits for the next pass", 0, 0, -1, 0, 1, 9, -1},
+        {"a plain request replaces a plain waiting one", 0, 0, 7, 0, 1, 9, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +206,8 @@ TEST_F(Animation, RequestsByGame)
         a.flags = kActorAnimated;
         a.ANIM = 3;
         a.animType = c.animType;
+        a.newAnim = c.waiting;
+        a.newAnimType = c.waitingType;
         EXPECT_EQ(InitAnim(9, 0, -1), c.result);
         EXPECT_EQ(a.newAnim, c.newAnim);
         EXPECT_EQ(a.animInfo, c.animInfo);
@@ -303,6 +308,41 @@ TEST_F(Animation, PushAndRelease)
     updateActorAnimation();
     EXPECT_FALSE(box.flags & kActorAnimated);
     EXPECT_TRUE(box.flags & kActorStill);
+}
+
+TEST_F(Animation, OnlyAWalkerWithCollisionsStopsAtAnActor)
+{
+    // A thrown object flies with collisions off and must not be held up.
+    struct Case {
+        const char* name;
+        int16_t testCol;
+        int32_t frontZ;   // the walker's front face after six passes
+    };
+    const Case cases[] = {
+        {"collisions on: stops short of the actor", 1, 10},
+        {"collisions off: walks into the actor", 0, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor& walker = actorTable[0];
+        walker = Actor{};
+        walker.worldObjIndex = 0;
+        walker.speed = 4;
+        walker.testCol = c.testCol;
+        walker.ZV = {-10, 10, -10, 0, -10, 10};
+        initInterpolatedValue(4, 4, 1, walker.speedChange);
+        Actor& still = actorTable[1];
+        still = Actor{};
+        still.worldObjIndex = 1;
+        still.ZV = {-10, 10, -10, 0, 12, 40};
+        for (int i = 0; i < 6; ++i) {
+            gameTimer += 1;
+            updateActorAnimation();
+        }
+        EXPECT_EQ(walker.ZV.z2, c.frontZ);
+        EXPECT_EQ(still.ZV.z1, 12);   // not pushable: never moves
+        EXPECT_EQ(still.COL_BY, 0);
+    }
 }
 
 TEST_F(Animation, StepCrossingAThinBox)

@@ -123,15 +123,27 @@ TEST_F(Collision, FirstGameActsOnTheFirstZoneOnly)
 
 TEST_F(Collision, RoomChangeZoneMovesTheActorIntoTheNewFrame)
 {
-    rooms[0].sceneZones = {{{-10, 10, -10, 10, -10, 10}, 0, 1}};
-    Actor& a = place(0, {-5, 5, -5, 5, -5, 5});
-    cameraTargetActor = 0;
-    processActorZones();
-    EXPECT_EQ(a.ROOM, 1);
-    EXPECT_EQ(a.roomX, -1000);
-    EXPECT_EQ(a.ZV.x1, -1005);
-    EXPECT_EQ(roomChangeRequested, 1);
-    EXPECT_EQ(newRoom, 1);
+    // The first game asks the main loop for the room; later games change
+    // it at once. Neither touches the material the scripts read.
+    for (int game : {0, 1}) {
+        SCOPED_TRACE(game);
+        gameId = game;
+        roomChangeRequested = 0;
+        newRoom = -1;
+        rooms[0].sceneZones = {{{-10, 10, -10, 10, -10, 10}, 0, 1}};
+        actorTable[0] = Actor{};
+        Actor& a = place(0, {-5, 5, -5, 5, -5, 5});
+        a.hardMat = 66;
+        use(0);
+        cameraTargetActor = 0;
+        processActorZones();
+        EXPECT_EQ(a.ROOM, 1);
+        EXPECT_EQ(a.roomX, -1000);
+        EXPECT_EQ(a.ZV.x1, -1005);
+        EXPECT_EQ(a.hardMat, 66);
+        EXPECT_EQ(newRoom, 1);
+        EXPECT_EQ(roomChangeRequested, game == 0 ? 1 : 0);
+    }
 }
 
 TEST_F(Collision, AlternatingRoomChangeZonesEndTheScan)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "fixtures/enterWorld.h"
 #include "fixtures/support.h"
 #include "platform/input.h"
@@ -88,6 +90,18 @@ TEST_F(Track, ForwardWalksAndAQuickRepressRuns)
     gameTimer += 1;
     processTrack();
     EXPECT_EQ(hero().speed, -1);
+    // Backing up, then forward in the very next frame: walks, not backs.
+    frameJoyD = 2;
+    gameTimer += 20;
+    processTrack();
+    EXPECT_EQ(hero().speed, -1);
+    frameJoyD = 1;
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, 4);
+    gameTimer += 1;
+    processTrack();
+    EXPECT_EQ(hero().speed, 4);
 }
 
 TEST_F(Track, HalfTurnRunsOnceWhateverTheInput)
@@ -369,15 +383,24 @@ TEST_F(Track, WarpOfTheCameraTargetAsksForTheRoom)
     cameraTargetActor = 0;
     roomChangeRequested = 0;
     currentRoom = 0;
-    hero().ZV = {-5, 5, -10, 0, -5, 5};
+    // Stood at (43, 0, -62) with a step of (3, 0, -2) under way.
+    hero().roomX = 40;
+    hero().roomZ = -60;
+    hero().stepX = 3;
+    hero().stepZ = -2;
+    hero().ZV = {38, 48, -10, 0, -67, -57};
     setTrackMode(kTrackScript, 0);
     processTrack();
     EXPECT_EQ(hero().ROOM, 1);
     EXPECT_EQ(roomChangeRequested, 1);
     EXPECT_EQ(newRoom, 1);
     EXPECT_EQ(hero().roomX, 10);
-    EXPECT_EQ(hero().ZV.x1, 5);
-    EXPECT_EQ(hero().ZV.y2, -20);
+    EXPECT_EQ(hero().ROOM_Y, -20);
+    EXPECT_EQ(hero().roomZ, 30);
+    // The whole box follows into the new room: every side, at the step.
+    const Zv& box = hero().ZV;
+    const std::array<int32_t, 6> sides{box.x1, box.x2, box.y1, box.y2, box.z1, box.z2};
+    EXPECT_EQ(sides, (std::array<int32_t, 6>{8, 18, -30, -20, 23, 33}));
     EXPECT_EQ(hero().worldX, 10 + 1000);   // carried into the current room's frame
     EXPECT_EQ(hero().positionInTrack, 5);
 }
