@@ -240,11 +240,13 @@ protected:
         zenityLog = root.path() / "zenity.txt";
         fs::create_directories(bin);
         // A stand-in for zenity: logs its arguments a line each, waits
-        // FAKE_ZENITY_DELAY seconds, prints FAKE_ZENITY_ANSWER or cancels.
+        // FAKE_ZENITY_DELAY seconds, prints FAKE_ZENITY_ANSWER or cancels,
+        // then creates FAKE_ZENITY_DONE when it is set.
         std::ofstream(bin / "zenity") << "#!/bin/sh\n"
                                          "[ \"$1\" = \"--version\" ] && { echo 3.44.0; exit 0; }\n"
                                          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FAKE_ZENITY_LOG\"; done\n"
                                          "sleep \"${FAKE_ZENITY_DELAY:-0}\"\n"
+                                         "[ -n \"$FAKE_ZENITY_DONE\" ] && trap ': > \"$FAKE_ZENITY_DONE\"' EXIT\n"
                                          "[ -n \"$FAKE_ZENITY_ANSWER\" ] || exit 1\n"
                                          "printf '%s\\n' \"$FAKE_ZENITY_ANSWER\"\n";
         fs::permissions(bin / "zenity", fs::perms::owner_all);
@@ -435,6 +437,44 @@ TEST_F(LauncherPlayPopups, MissingFilesAreLoggedAndHoldThePlay)
     EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos)
         << r.log;
     EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+}
+
+// PLAY pressed while the folder dialog is open: the dialog answers under the
+// files popup, which keeps the game it was opened for; the answer is applied
+// once the popup closes.
+TEST_F(LauncherFolderDialog, AnAnswerUnderTheFilesPopupWaitsForItToClose)
+{
+    fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
+    fx::DataFolder first, second;
+    first.write("LISTBOD2.PAK", "x");
+    second.write("LISTBOD2.PAK", "x");
+    std::ofstream(root.path() / "known.txt") << kSevenMissing;
+    const fs::path record = root.path() / "engine.txt";
+    std::vector<std::string> e = env(second.str(), "1.5");
+    e.push_back("FAKE_ENGINE_OUT=" + record.string());
+    e.push_back("FAKE_ENGINE_SLEEP=1");
+    e.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
+    const fs::path answered = root.path() / "answered";
+    e.push_back("FAKE_ZENITY_DONE=" + answered.string());
+    // The dialog answers 1.5 s after Browse, while the popup is shown.
+    const std::string underThePopup = "frames 2\npick " + first.str() +
+                                      "\nwaitlog Game files: 7 needed\nframes 1\nset browseFolder 1\nframes 2\n"
+                                      "set play 1\nwaitfile " + answered.string() + "\nframes 10\n";
+    LauncherRun r = run(e, -1, underThePopup + "click 378 366\nframes 30\n");   // Play anyway
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("data folder OK: " + second.str()), std::string::npos) << r.log;
+    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string text = fx::readText(record);
+    EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + first.str() + "\n"), std::string::npos) << text;
+
+    fs::remove(record);
+    fs::remove(answered);
+    r = run(e, -1, underThePopup + "click 599 366\nwaitlog Game 1: data folder OK: " + second.str() +
+                       "\nframes 1\nquit\n");   // Cancel
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + second.str() + "\"\n"), std::string::npos) << cfg();
+    EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(LauncherPlayPopups, AcceptedUnknownFilesPlayAtOnceNextTime)
