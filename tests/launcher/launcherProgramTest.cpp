@@ -214,18 +214,19 @@ TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
               std::string::npos);
 }
 
-TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheScriptedDriver)
+TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheTestSeams)
 {
-    // The variable's name is the driver's entry: a program that never reads it
-    // cannot be steered by a stray environment.
-    struct Case { const char* program; bool hasDriver; };
-    const Case cases[] = {{SHIPPED_LAUNCHER, false}, {LAUNCHER_PROGRAM, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        const std::string bytes = fx::readText(c.program);
-        ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(bytes.find("LAUNCHER_TEST_SCRIPT") != std::string::npos, c.hasDriver);
-    }
+    // A seam's variable name is its entry: a program that never reads one
+    // cannot be steered, pointed at another release service or given another
+    // key by a stray environment. The test variant reads each of them.
+    const std::string shipped = fx::readText(SHIPPED_LAUNCHER);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(shipped.find("LAUNCHER_TEST_"), std::string::npos)
+        << shipped.substr(shipped.find("LAUNCHER_TEST_"), 40);
+    const std::string scripted = fx::readText(LAUNCHER_PROGRAM);
+    for (const char* seam : {"LAUNCHER_TEST_SCRIPT", "LAUNCHER_TEST_KNOWN_FILES", "LAUNCHER_TEST_UPDATE_ADDRESS",
+                             "LAUNCHER_TEST_UPDATE_KEY"})
+        EXPECT_NE(scripted.find(seam), std::string::npos) << seam;
 }
 
 // --- The folder dialog ---
