@@ -442,7 +442,8 @@ TEST_F(LauncherPlayPopups, MissingFilesAreLoggedAndHoldThePlay)
 
 // PLAY pressed while the folder dialog is open: the dialog answers under the
 // files popup, which keeps the game it was opened for; the answer is applied
-// once the popup closes.
+// once the popup closes. The script asks for the dialog right after PLAY, so
+// that the answer comes under the popup however slow the frames are.
 TEST_F(LauncherFolderDialog, AnAnswerUnderTheFilesPopupWaitsForItToClose)
 {
     fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
@@ -457,10 +458,9 @@ TEST_F(LauncherFolderDialog, AnAnswerUnderTheFilesPopupWaitsForItToClose)
     e.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
     const fs::path answered = root.path() / "answered";
     e.push_back("FAKE_ZENITY_DONE=" + answered.string());
-    // The dialog answers 1.5 s after Browse, while the popup is shown.
     const std::string underThePopup = "frames 2\npick " + first.str() +
-                                      "\nwaitlog Game files: 7 needed\nframes 1\nset browseFolder 1\nframes 2\n"
-                                      "set play 1\nwaitfile " + answered.string() + "\nframes 10\n";
+                                      "\nwaitlog Game files: 7 needed\nframes 1\nset play 1\nframes 1\n"
+                                      "set browseFolder 1\nwaitfile " + answered.string() + "\nframes 10\n";
     LauncherRun r = run(e, -1, underThePopup + "click 378 366\nframes 30\n");   // Play anyway
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos) << r.log;
