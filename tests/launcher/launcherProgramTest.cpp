@@ -471,6 +471,7 @@ TEST_F(LauncherFolderDialog, AnAnswerUnderTheFilesPopupWaitsForItToClose)
 
     fs::remove(record);
     fs::remove(answered);
+    fs::remove(appFolder / "launcher.cfg");   // no check of the first folder at the start
     r = run(e, -1, underThePopup + "click 599 366\nwaitlog Game 1: data folder OK: " + second.str() +
                        "\nframes 1\nquit\n");   // Cancel
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
