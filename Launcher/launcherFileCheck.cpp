@@ -98,6 +98,8 @@ void publish(FileCheckResult result, bool accepted)
 
 } // namespace
 
+void (*fileCheckFileHookForTests)(const std::string& name, const std::atomic<bool>& cancel) = nullptr;
+
 std::string getFileCheckCachePath(int32_t game)
 {
     static const char* const folders[3] = {"NCTV1", "NCTV2", "NCTV3"};
@@ -175,6 +177,7 @@ void runLauncherFileCheck(const FileCheckRequest& request)
         const FileCheckSource& source = request.sources[s];
         std::vector<std::string> readable, unreadable;
         for (const std::string& name : lists[s]) {
+            if (fileCheckFileHookForTests) fileCheckFileHookForTests(name, s_job.cancel);
             if (s_job.cancel) return;
             if (!isUnreadableGameFile(source, name, cache) && checkFileOrFail(source, name, cache, result))
                 readable.push_back(name);

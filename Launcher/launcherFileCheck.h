@@ -2,6 +2,7 @@
 // The launcher's check of the selected game's files: built on the engine's
 // per-file check, run on one background thread at a time that is always
 // joined (a new check, a stop and the exit wait for the file in hand).
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,3 +44,7 @@ std::string digestFileCheckResult(const FileCheckResult& result);
 // starts a waiting game or opens the files popup.
 void logGameFileCheckResult(LauncherState& state);
 void runLauncherFileCheck(const FileCheckRequest& request);
+
+// Test seam: called on the check thread before each file, with the flag that
+// asks the check to stop (null: none).
+extern void (*fileCheckFileHookForTests)(const std::string& name, const std::atomic<bool>& cancel);

@@ -65,8 +65,12 @@ static void processEvents(LauncherState& state)
     }
 }
 
+// A folder chosen while a popup is open waits until it closes: the refresh
+// would drop the start the files popup holds and change the options under the
+// option windows.
 static void applyPickedFolder(LauncherState& state)
 {
+    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return;
     SDL_LockMutex(pickedFolderMutex);
     if (pickedFolder.pending) {
         pickedFolder.pending = false;

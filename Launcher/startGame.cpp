@@ -34,6 +34,12 @@ std::vector<std::string> buildEngineArguments(const LauncherState& state, const 
 
 int launchGameProgram(LauncherState& state, const std::string& key)
 {
+    // Safety: the engine given no game would start the first one, whatever was
+    // asked (StartGame.NoGameKeyStartsNothing).
+    if (key != "nctv1" && key != "nctv2" && key != "nctv3" && key != "veth") {
+        launcherLog("ERROR: no game to start ('%s')", key.c_str());
+        return 2;
+    }
     const std::string appFolder = getAppFolder();
     const fs::path program = fs::path(appFolder + kEngineProgramName);
     if (!pathExists(program)) {

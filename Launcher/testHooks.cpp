@@ -20,7 +20,8 @@ static std::vector<std::string> s_lines;
 static size_t s_next = 0;
 static int s_waitFrames = 0;
 static std::string s_waitLog;
-static uint64_t s_waitLogStart = 0;
+static std::string s_waitFile;
+static uint64_t s_waitStart = 0;
 static LauncherActions s_actions;
 static bool s_actionsPending = false;
 static std::string s_pngPath;
@@ -117,10 +118,17 @@ void runLauncherTestScript()
     }
     if (!s_waitLog.empty()) {
         if (!logHolds(s_waitLog)) {
-            if (SDL_GetTicks() - s_waitLogStart < 10000) return;
+            if (SDL_GetTicks() - s_waitStart < 10000) return;
             fprintf(stderr, "test script: no log line %s\n", s_waitLog.c_str());
         }
         s_waitLog.clear();
+    }
+    if (!s_waitFile.empty()) {
+        if (!SDL_GetPathInfo(s_waitFile.c_str(), nullptr)) {
+            if (SDL_GetTicks() - s_waitStart < 10000) return;
+            fprintf(stderr, "test script: no file %s\n", s_waitFile.c_str());
+        }
+        s_waitFile.clear();
     }
     while (s_next < s_lines.size()) {
         const std::string line = s_lines[s_next++];
@@ -131,9 +139,9 @@ void runLauncherTestScript()
             s_waitFrames = atoi(rest.c_str());
             return;
         }
-        if (command == "waitlog") {
-            s_waitLog = rest;
-            s_waitLogStart = SDL_GetTicks();
+        if (command == "waitlog" || command == "waitfile") {
+            (command == "waitlog" ? s_waitLog : s_waitFile) = rest;
+            s_waitStart = SDL_GetTicks();
             return;
         }
         if (command == "key") {

@@ -3,6 +3,7 @@
 // launcher between frames. One command a line:
 //   frames N            wait N frames
 //   waitlog TEXT        wait until "launcher.log" holds TEXT (10 s at most)
+//   waitfile PATH       wait until PATH exists (10 s at most)
 //   key NAME            press and release the key of that SDL scancode name
 //   click X Y           press and release the left mouse button at X, Y
 //   set FIELD VALUE     set a LauncherActions field in the next frame

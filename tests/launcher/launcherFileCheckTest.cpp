@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include <imgui.h>
+
 #include "actions.h"
 #include "cdImage.h"
 #include "launcherState.h"
@@ -54,6 +56,30 @@ private:
     bool changed = false;
 };
 
+// A gate for the check thread: it holds the file "SLOW.PAK" until the check
+// is asked to stop (10 s at most), as a slow read would, and notes when the
+// thread that held it has ended.
+std::atomic<bool> s_gateEntered{false};
+std::atomic<bool> s_gatedThreadEnded{false};
+struct GatedThreadEnd {
+    bool armed = false;
+    ~GatedThreadEnd()
+    {
+        if (armed) s_gatedThreadEnded = true;
+    }
+};
+thread_local GatedThreadEnd s_gatedThreadEnd;
+
+void holdSlowFile(const std::string& name, const std::atomic<bool>& cancel)
+{
+    if (name != "SLOW.PAK") return;
+    s_gatedThreadEnd.armed = true;
+    s_gateEntered = true;
+    const auto start = std::chrono::steady_clock::now();
+    while (!cancel && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 class LauncherFileCheck : public LauncherFolderTest {
 protected:
     fx::DataFolder data;
@@ -71,6 +97,7 @@ protected:
     void TearDown() override
     {
         stopLauncherFileCheck();
+        fileCheckFileHookForTests = nullptr;
         setKnownFileTablesForTests({});
         LauncherFolderTest::TearDown();
     }
@@ -182,6 +209,31 @@ TEST_F(LauncherFileCheck, SevenMissingFilesAreNamed)
         << log();
 }
 
+// Missing files alone, with every present file known, hold a start that
+// waited for the check and open the files popup.
+TEST_F(LauncherFileCheck, MissingFilesAloneHoldAWaitingStart)
+{
+    tables.groups[0].push_back({"NEEDED.PAK", 1, 1, true});
+    tables.install();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(980, 610);
+    io.DeltaTime = 1.0f / 60.0f;
+    buildLauncherFonts(1.0f);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ImGui::NewFrame();
+    check("nctv1");
+    EXPECT_TRUE(ImGui::IsPopupOpen("##filesPopup"));
+    ImGui::EndFrame();
+    ImGui::DestroyContext();
+    EXPECT_TRUE(state.unknownFiles.empty());
+    EXPECT_EQ(state.missingFiles, std::vector<std::string>{"NEEDED.PAK"});
+    EXPECT_EQ(state.pendingGameKey, "nctv1");
+    EXPECT_EQ(log().find("Kesto"), std::string::npos) << log();   // no start was tried
+}
+
 TEST_F(LauncherFileCheck, AcceptedFilesStartAtOnceUntilOneMoreAppears)
 {
     check();
@@ -206,6 +258,37 @@ TEST_F(LauncherFileCheck, AcceptedFilesStartAtOnceUntilOneMoreAppears)
     EXPECT_FALSE(state.checkAccepted);
     EXPECT_EQ(state.pendingGameKey, "nctv1");
     EXPECT_NE(fx::readText(cachePath()).find("\naccepted = 3FE76C0F\n"), std::string::npos);   // kept as read
+}
+
+// A new check while one is in a file: the old thread stops at that file and
+// is joined before the new check starts; nothing of it is published or
+// written to "fileCheck.cfg".
+TEST_F(LauncherFileCheck, ARestartJoinsTheOldCheckAndKeepsNothingOfIt)
+{
+    fx::DataFolder slow;
+    slow.write("LISTBOD2.PAK", "x");
+    slow.write("SLOW.PAK", "abc");
+    fileCheckFileHookForTests = holdSlowFile;
+    state.dataFolder[0] = slow.str();
+    refreshSelectedGame(state);
+    for (int i = 0; i < 1000 && !s_gateEntered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(s_gateEntered);
+
+    state.dataFolder[0] = data.str();
+    refreshSelectedGame(state);
+    EXPECT_TRUE(s_gatedThreadEnded);
+    for (int i = 0; i < 500 && state.checkRunning; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        logGameFileCheckResult(state);
+    }
+    ASSERT_FALSE(state.checkRunning);
+    EXPECT_TRUE(state.unknownFiles.empty());
+    EXPECT_TRUE(state.missingFiles.empty());
+    EXPECT_TRUE(logHas("Game files: a known edition (1 files checked)")) << log();
+    EXPECT_EQ(log().find("SLOW.PAK"), std::string::npos) << log();
+    const std::string cache = fx::readText(cachePath());
+    EXPECT_NE(cache.find(data.str() + "||LISTBOD2.PAK"), std::string::npos) << cache;
+    EXPECT_EQ(cache.find(slow.str() + "|"), std::string::npos) << cache;
 }
 
 TEST_F(LauncherFileCheck, AcceptBeforeAResultDoesNothing)

@@ -216,18 +216,19 @@ TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
               std::string::npos);
 }
 
-TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheScriptedDriver)
+TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheTestSeams)
 {
-    // The variable's name is the driver's entry: a program that never reads it
-    // cannot be steered by a stray environment.
-    struct Case { const char* program; bool hasDriver; };
-    const Case cases[] = {{SHIPPED_LAUNCHER, false}, {LAUNCHER_PROGRAM, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        const std::string bytes = fx::readText(c.program);
-        ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(bytes.find("LAUNCHER_TEST_SCRIPT") != std::string::npos, c.hasDriver);
-    }
+    // A seam's variable name is its entry: a program that never reads one
+    // cannot be steered, pointed at another release service or given another
+    // key by a stray environment. The test variant reads each of them.
+    const std::string shipped = fx::readText(SHIPPED_LAUNCHER);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(shipped.find("LAUNCHER_TEST_"), std::string::npos)
+        << shipped.substr(shipped.find("LAUNCHER_TEST_"), 40);
+    const std::string scripted = fx::readText(LAUNCHER_PROGRAM);
+    for (const char* seam : {"LAUNCHER_TEST_SCRIPT", "LAUNCHER_TEST_KNOWN_FILES", "LAUNCHER_TEST_UPDATE_ADDRESS",
+                             "LAUNCHER_TEST_UPDATE_KEY"})
+        EXPECT_NE(scripted.find(seam), std::string::npos) << seam;
 }
 
 // --- The folder dialog ---
@@ -242,11 +243,13 @@ protected:
         zenityLog = root.path() / "zenity.txt";
         fs::create_directories(bin);
         // A stand-in for zenity: logs its arguments a line each, waits
-        // FAKE_ZENITY_DELAY seconds, prints FAKE_ZENITY_ANSWER or cancels.
+        // FAKE_ZENITY_DELAY seconds, prints FAKE_ZENITY_ANSWER or cancels,
+        // then creates FAKE_ZENITY_DONE when it is set.
         std::ofstream(bin / "zenity") << "#!/bin/sh\n"
                                          "[ \"$1\" = \"--version\" ] && { echo 3.44.0; exit 0; }\n"
                                          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FAKE_ZENITY_LOG\"; done\n"
                                          "sleep \"${FAKE_ZENITY_DELAY:-0}\"\n"
+                                         "[ -n \"$FAKE_ZENITY_DONE\" ] && trap ': > \"$FAKE_ZENITY_DONE\"' EXIT\n"
                                          "[ -n \"$FAKE_ZENITY_ANSWER\" ] || exit 1\n"
                                          "printf '%s\\n' \"$FAKE_ZENITY_ANSWER\"\n";
         fs::permissions(bin / "zenity", fs::perms::owner_all);
@@ -438,6 +441,45 @@ TEST_F(LauncherPlayPopups, MissingFilesAreLoggedAndHoldThePlay)
     EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos)
         << r.log;
     EXPECT_NE(r.log.find("\nKesto started\n"), std::string::npos) << r.log;
+}
+
+// PLAY pressed while the folder dialog is open: the dialog answers under the
+// files popup, which keeps the game it was opened for; the answer is applied
+// once the popup closes. The script asks for the dialog right after PLAY, so
+// that the answer comes under the popup however slow the frames are.
+TEST_F(LauncherFolderDialog, AnAnswerUnderTheFilesPopupWaitsForItToClose)
+{
+    fs::copy_file(FAKE_ENGINE, appFolder / "Kesto");
+    fx::DataFolder first, second;
+    first.write("LISTBOD2.PAK", "x");
+    second.write("LISTBOD2.PAK", "x");
+    std::ofstream(root.path() / "known.txt") << kSevenMissing;
+    const fs::path record = root.path() / "engine.txt";
+    std::vector<std::string> e = env(second.str(), "1.5");
+    e.push_back("FAKE_ENGINE_OUT=" + record.string());
+    e.push_back("FAKE_ENGINE_SLEEP=1");
+    e.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
+    const fs::path answered = root.path() / "answered";
+    e.push_back("FAKE_ZENITY_DONE=" + answered.string());
+    const std::string underThePopup = "frames 2\npick " + first.str() +
+                                      "\nwaitlog Game files: 7 needed\nframes 1\nset play 1\nframes 1\n"
+                                      "set browseFolder 1\nwaitfile " + answered.string() + "\nframes 10\n";
+    LauncherRun r = run(e, -1, underThePopup + "click 378 366\nframes 30\n");   // Play anyway
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("data folder OK: " + second.str()), std::string::npos) << r.log;
+    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string text = fx::readText(record);
+    EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + first.str() + "\n"), std::string::npos) << text;
+
+    fs::remove(record);
+    fs::remove(answered);
+    fs::remove(appFolder / "launcher.cfg");   // no check of the first folder at the start
+    r = run(e, -1, underThePopup + "click 599 366\nwaitlog Game 1: data folder OK: " + second.str() +
+                       "\nframes 1\nquit\n");   // Cancel
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + second.str() + "\"\n"), std::string::npos) << cfg();
+    EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(LauncherPlayPopups, AcceptedUnknownFilesPlayAtOnceNextTime)

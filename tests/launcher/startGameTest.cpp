@@ -186,3 +186,20 @@ TEST_F(StartGame, UnwritableOptionsHoldTheStart)
     EXPECT_FALSE(fs::exists(record));
     EXPECT_FALSE(state.quitRequested);
 }
+
+// A start that lost its game key starts nothing, whatever folder is chosen.
+TEST_F(StartGame, NoGameKeyStartsNothing)
+{
+    installEngine();
+    fx::DataFolder copy;
+    copy.write("LISTBOD2.PAK", "x");
+    LauncherState state;
+    state.dataFolder[0] = copy.str();
+    refreshSelectedGame(state);
+    playSelectedGame(state, "");
+    EXPECT_FALSE(state.quitRequested);
+    EXPECT_FALSE(state.gameStarted);
+    EXPECT_EQ(state.playError, launcherText(19));
+    EXPECT_TRUE(logHas("ERROR: no game to start ('')"));
+    EXPECT_EQ(log().find("Kesto started"), std::string::npos) << log();
+}

@@ -18,7 +18,9 @@
 #include "platform/crashHandler.h"
 #include "platform/log.h"
 
-extern "C" __attribute__((noinline)) void crashProbeFault(volatile int* target)
+// The fault must reach the crash handler as a fault: UBSan, which stops at
+// the null store first when its reports halt, looks away here.
+extern "C" __attribute__((noinline, no_sanitize("undefined"))) void crashProbeFault(volatile int* target)
 {
     *target = 42;
 }
