@@ -463,7 +463,7 @@ static fx::Bytes zipClaiming(const std::vector<uint32_t>& sizes)
             put(*b, uint32_t(name.size()), 2);
             put(*b, 0, 2);   // extra
             if (!local) {
-                put(*b, 0, 2 + 2 + 2 + 4);   // comment, disk, internal, external
+                b->insert(b->end(), 2 + 2 + 2 + 4, 0);   // comment, disk, internal, external
                 put(*b, offset, 4);
             }
             b->insert(b->end(), name.begin(), name.end());
