@@ -569,9 +569,11 @@ TEST_F(GlSmokeAndSideTest, SmokeAndSidePictureAreRightSideUp)
                 smokeTop = std::min(smokeTop, y);
                 smokeBottom = std::max(smokeBottom, y);
             }
+    // The noise moves the edge with the clock by up to 0.35 of a radius
+    // beyond it: rows 14 to 66 at the most.
     ASSERT_GE(smokeBottom, 0) << "the smoke shows";
-    EXPECT_GE(smokeTop, 18);
-    EXPECT_LE(smokeBottom, 62) << "no smoke near the bottom, where row 200 - 40 would put it";
+    EXPECT_GE(smokeTop, 13);
+    EXPECT_LE(smokeBottom, 67) << "no smoke near the bottom, where row 200 - 40 would put it";
     if (HasFailure()) fx::saveForInspection("smokeAndSide", image, image);
 }
 
