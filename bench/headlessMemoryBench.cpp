@@ -4,10 +4,7 @@
 // resident size of each is read when it ends. Timed: the long run.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,27 +40,8 @@ HeadlessRunResult runIdle(const fx::DataFolder& data, int frames)
                                      "--frames", std::to_string(frames)};
     HeadlessRunResult result;
     const auto start = std::chrono::steady_clock::now();
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(data.str().c_str()) != 0) _exit(126);
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return result;
+    const int status = fx::runProgram(args, data.str(), log, &result.peakKb);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakKb = usage.ru_maxrss;
     const std::string lines = fx::readText(dump);
     result.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                    std::count(lines.begin(), lines.end(), '\n') == frames;

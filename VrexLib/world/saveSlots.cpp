@@ -93,8 +93,9 @@ bool decodeSavePreview(const uint8_t* bytes, size_t size, std::vector<uint8_t>& 
     // Safety: the chunks and the header are read first; a small file may
     // announce a picture or a data chunk of gigabytes
     // (SaveSlots.PreviewsLargerThanTheEngineWritesAreNotShown).
-    if (!pictureBytesFault(bytes, size, true).empty() || !stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels) ||
-        w <= 0 || h <= 0 || w > kPreviewMaxSide || h > kPreviewMaxSide)
+    if (!pictureBytesFault(bytes, size, true).empty() ||
+        !stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels) || w <= 0 || h <= 0 ||
+        w > kPreviewMaxSide || h > kPreviewMaxSide)
         return false;
     stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels)
