@@ -33,6 +33,7 @@ constexpr uint32_t kPixels = 64000;
 constexpr uint64_t kSourceFlags = BGFX_SAMPLER_MIN_POINT | BGFX_SAMPLER_MAG_POINT | BGFX_SAMPLER_MIP_POINT;
 constexpr uint64_t kClampFlags = BGFX_SAMPLER_U_CLAMP | BGFX_SAMPLER_V_CLAMP;
 double s_lastCheck = -1.0;
+uint64_t s_maskDecodes = 0;
 
 double now()
 {
@@ -55,6 +56,19 @@ fs::file_time_type writeTime(const fs::path& path)
     return ec ? fs::file_time_type::min() : t;
 }
 
+uintmax_t sizeOf(const fs::path& path)
+{
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+// The file is the one last tried: same write time, same size.
+bool sameFile(const fs::path& path, fs::file_time_type time, uintmax_t size)
+{
+    return writeTime(path) == time && sizeOf(path) == size;
+}
+
 void destroyTexture(bgfx::TextureHandle& handle)
 {
     if (bgfx::isValid(handle)) bgfx::destroy(handle);
@@ -65,13 +79,14 @@ void dropCustomTexture(CustomPicture& slot)
 {
     destroyTexture(slot.customTexture);
     slot.width = slot.height = 0;
+    slot.failed = false;
 }
 
 void dropMaskTextures()
 {
     for (CustomMaskEntry& e : customMasks) {
         destroyTexture(e.texture);
-        e.loaded = false;
+        e.loaded = e.failed = false;
     }
 }
 
@@ -166,18 +181,23 @@ void loadCustomPicture(CustomPicture& slot)
     const fs::path path = findCustomPictureFile(customPictureName(slot));
     if (!entryExists(path)) return;
     slot.fileTime = writeTime(path);
+    slot.fileSize = sizeOf(path);
     std::shared_ptr<DecodedPicture> picture = requestDecode(path, slot.fileTime);
     const bool readyAtOnce = picture->isReady();
     const auto start = std::chrono::steady_clock::now();
     picture->wait();
     const int waited = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                                .count());
+    // A file we cannot use is tried again when it changes, not at every
+    // check: the decode cache may have let it go, and the line would repeat.
     if (!picture->pixels) {
+        slot.failed = true;
         printf("[MAIN] Custom background %s could not be read (%s)\n", path.string().c_str(), picture->error.c_str());
         return;
     }
     const float r = float(picture->width) / float(picture->height);
     if (r < 1.3233334f) {
+        slot.failed = true;
         printf("[MAIN] Custom background %s is narrower than 4:3 (%dx%d): not used\n", path.string().c_str(),
                picture->width, picture->height);
         return;
@@ -205,7 +225,8 @@ void refreshCustomPicture(CustomPicture& slot)
     if (slot.index < 0) return;
     const fs::path path = findCustomPictureFile(customPictureName(slot));
     if (entryExists(path)) {
-        if (bgfx::isValid(slot.customTexture) && writeTime(path) == slot.fileTime) return;
+        if ((bgfx::isValid(slot.customTexture) || slot.failed) && sameFile(path, slot.fileTime, slot.fileSize))
+            return;
         loadCustomPicture(slot);
     } else {
         dropCustomTexture(slot);
@@ -225,13 +246,17 @@ static fs::path maskPath(const CustomMaskEntry& entry)
 void loadCustomMask(CustomMaskEntry& entry)
 {
     destroyTexture(entry.texture);
-    entry.loaded = false;
+    entry.loaded = entry.failed = false;
     const fs::path path = maskPath(entry);
     if (!entryExists(path)) return;
     entry.fileTime = writeTime(path);
+    entry.fileSize = sizeOf(path);
+    // Decoded here on the game thread: a large file costs a frame or more.
+    ++s_maskDecodes;
     DecodedImage image = decodeImageFile(path, 1);
     if (!image.pixels) {
-        // Not loaded: the next check tries it again, as it does a picture.
+        // Tried again when the file changes, not at every check.
+        entry.failed = true;
         printf("[MAIN] Custom mask %s could not be read (%s)\n", path.string().c_str(), image.error.c_str());
         return;
     }
@@ -387,11 +412,11 @@ void updateCustomPictures()
     for (CustomMaskEntry& e : customMasks) {
         const fs::path path = maskPath(e);
         if (entryExists(path)) {
-            if (e.loaded && writeTime(path) == e.fileTime) continue;
+            if ((e.loaded || e.failed) && sameFile(path, e.fileTime, e.fileSize)) continue;
             loadCustomMask(e);
-        } else if (e.loaded) {
+        } else {
             destroyTexture(e.texture);
-            e.loaded = false;
+            e.loaded = e.failed = false;
         }
     }
 }
@@ -420,5 +445,11 @@ void resetCustomPictures()
     clearMasks();
     fullScreenShown = false;
     s_lastCheck = -1.0;
+    s_maskDecodes = 0;
     clearDecodeCache();
+}
+
+uint64_t customMaskDecodes()
+{
+    return s_maskDecodes;
 }

@@ -22,7 +22,11 @@ struct CustomPicture {
     bgfx::TextureHandle customTexture = BGFX_INVALID_HANDLE;
     int32_t width = 0, height = 0;
     bool is16by10 = false;
+    // The file last tried: a file that could not be used is tried again only
+    // when its time or size changes.
     std::filesystem::file_time_type fileTime = std::filesystem::file_time_type::min();
+    uintmax_t fileSize = 0;
+    bool failed = false;
     bool tried = false;
 };
 
@@ -31,7 +35,9 @@ struct CustomMaskEntry {
     std::vector<uint8_t> maskPicture;
     bgfx::TextureHandle texture = BGFX_INVALID_HANDLE;
     std::filesystem::file_time_type fileTime = std::filesystem::file_time_type::min();
+    uintmax_t fileSize = 0;
     bool loaded = false;
+    bool failed = false;   // the file at fileTime and fileSize could not be decoded
     bool is16by10 = false;
 };
 
@@ -70,3 +76,5 @@ void prefetchRoomCustomBackgrounds();
 void resetCustomPictures();
 // Tests: the clock of the half-second check, in seconds (null: the real one).
 extern double (*customPictureClock)();
+// Tests: mask files decoded so far.
+uint64_t customMaskDecodes();

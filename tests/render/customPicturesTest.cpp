@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -62,6 +63,33 @@ protected:
     static void touchLater(const fs::path& path, int seconds)
     {
         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+    }
+    // A real PNG, its last half lost as by a copy that stopped.
+    static void cutShortPng(const fs::path& path)
+    {
+        fx::writePatternPng(path, 640, 480);
+        fs::resize_file(path, fs::file_size(path) / 2);
+    }
+    // n half-second checks.
+    static void checks(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            s_clock += 0.6;
+            updateCustomPictures();
+        }
+    }
+    // What run printed; asserting outside the capture keeps failures visible.
+    static std::string logOf(const std::function<void()>& run)
+    {
+        fx::LogCapture log;
+        run();
+        return log.text();
+    }
+    static int count(const std::string& text, const std::string& line)
+    {
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
     }
 };
 
@@ -266,37 +294,103 @@ TEST_F(CustomPictures, MasksBelongToTheCameraAndFollowTheirFiles)
     EXPECT_TRUE(customMasks.empty());
 }
 
-TEST_F(CustomPictures, AMaskThatFailsIsTriedAgainAtEveryCheck)
+// A mask decodes on the game thread: a broken one costs one decode and one
+// line per version of its file, not one at every check.
+TEST_F(CustomPictures, ABrokenMaskIsTriedOncePerVersionOfItsFile)
 {
     fx::writePatternPng("backgrounds_custom/CAMERA02_005.png", 640, 480);
     onBackgroundLoaded("CAMERA02", 5, picture.data());
     const fs::path file = "backgrounds_custom/CAMERA02_005_mask_0_1.png";
-    fx::writePngHeaderOnly(file, 10000, 10000);
-    const fs::file_time_type when = fs::last_write_time(file);
+    cutShortPng(file);
     std::vector<uint8_t> mask(64000, 0);
-    {
-        fx::LogCapture log;
+    const std::string failed = "[MAIN] Custom mask backgrounds_custom/CAMERA02_005_mask_0_1.png could not be read (";
+    std::string log = logOf([&] {
         onMaskBuilt(0, 1, mask.data(), 0, 0, 10, 10);
-        EXPECT_TRUE(log.contains("[MAIN] Custom mask backgrounds_custom/CAMERA02_005_mask_0_1.png could not be "
-                                 "read (10000x10000 is more than 64 megapixels)\n"))
-            << log.text();
+        checks(4);
+    });
+    EXPECT_EQ(customMaskDecodes(), 1u);
+    EXPECT_EQ(count(log, failed), 1) << log;
+
+    struct Step {
+        const char* name;
+        void (*change)(const fs::path& file);
+        bool shown;
+    };
+    const Step steps[] = {
+        {"touched", [](const fs::path& f) { touchLater(f, 5); }, false},
+        {"replaced under the same time",
+         [](const fs::path& f) {
+             const fs::file_time_type when = fs::last_write_time(f);
+             fs::resize_file(f, fs::file_size(f) - 1);
+             fs::last_write_time(f, when);
+         },
+         false},
+        {"mended under the same time (a copy that keeps times)",
+         [](const fs::path& f) {
+             const fs::file_time_type when = fs::last_write_time(f);
+             fx::writeGreyPng(f, 640, 400, 255);
+             fs::last_write_time(f, when);
+         },
+         true},
+    };
+    uint64_t decodes = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        log = logOf([&] {
+            step.change(file);
+            checks(4);
+        });
+        EXPECT_EQ(customMaskDecodes(), ++decodes);
+        EXPECT_EQ(count(log, failed), step.shown ? 0 : 1) << log;
+        EXPECT_EQ(bgfx::isValid(getCustomMaskTexture(0, 1, nullptr)), step.shown);
     }
-    EXPECT_FALSE(bgfx::isValid(getCustomMaskTexture(0, 1, nullptr)));
-    {
-        fx::LogCapture log;
-        s_clock += 1.0;
-        updateCustomPictures();
-        EXPECT_TRUE(log.contains("[MAIN] Custom mask backgrounds_custom/CAMERA02_005_mask_0_1.png could not be "
-                                 "read ("))
-            << "tried again, with its line: " << log.text();
+    EXPECT_TRUE(log.find("[MAIN] Custom mask CAMERA02_005_mask_0_1.png (640x400)\n") != std::string::npos) << log;
+}
+
+// A background that cannot be used is not asked for again while its file
+// stays as it is, even once the decode cache has let it go.
+// Its own process: the job system starts once.
+TEST_F(CustomPictures, ABrokenBackgroundIsTriedOncePerVersionOfItsFile)
+{
+    JobSystem::instance().start(1, 1);
+    struct Case {
+        const char* name;
+        int camera;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"cut short", 1, "[MAIN] Custom background backgrounds_custom/CAMERA00_001.png could not be read ("},
+        {"narrower than 4:3", 2, "[MAIN] Custom background backgrounds_custom/CAMERA00_002.png is narrower than 4:3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = "backgrounds_custom/CAMERA00_00" + std::to_string(c.camera) + ".png";
+        if (c.camera == 1)
+            cutShortPng(file);
+        else
+            fx::writePatternPng(file, 500, 400);
+        const uint64_t jobs = decodeJobsSubmitted();
+        const std::string log = logOf([&] {
+            onBackgroundLoaded("CAMERA00", c.camera, picture.data());
+            // Pictures asked for ahead push it out of the decode cache.
+            for (int i = 0; i < 8; ++i) {
+                const fs::path other = fx::writePatternPng(
+                    "backgrounds_custom/other_" + std::to_string(c.camera) + "_" + std::to_string(i) + ".png", 8, 6);
+                requestDecode(other, fs::last_write_time(other))->wait();
+            }
+            checks(4);
+        });
+        EXPECT_EQ(decodeJobsSubmitted(), jobs + 9);
+        EXPECT_EQ(count(log, c.line), 1) << log;
+
+        fx::writePatternPng(file, 640, 480);
+        touchLater(file, 5);
+        logOf([] { checks(1); });
+        EXPECT_EQ(decodeJobsSubmitted(), jobs + 10);
+        CustomBackgroundView view;
+        EXPECT_TRUE(getCustomBackgroundView(&view));
     }
-    // Mended in place, its time kept (a copy that keeps times): the next check
-    // loads it.
-    fx::writeGreyPng(file, 640, 400, 255);
-    fs::last_write_time(file, when);
-    s_clock += 1.0;
-    updateCustomPictures();
-    EXPECT_TRUE(bgfx::isValid(getCustomMaskTexture(0, 1, nullptr)));
+    JobSystem::instance().shutdown();
 }
 
 // Its own process: the job system starts once.
