@@ -6,6 +6,7 @@
 #include <string>
 
 #include "life/lifeOpcodes.h"
+
 inline const char* const kNativeRoadScripts =
     ".entry 0\n"
     "IF_EGAL v3, #1, L0; MESSAGE 5; L0: END\n"

@@ -136,6 +136,7 @@ TEST(NativeRoad, PrefixedReadsGiveWhatTheInterpreterGives)
         lifeTest::World world;
         gameConfig.enableNativeLifeScripts = true;
         initNativeLifeScripts();
+        gameConfig.enableNativeLifeScripts = false;
         registry = nativeLifeScripts;
     }
     for (int32_t field = 1; field <= FIELD_THROWN; ++field) {
