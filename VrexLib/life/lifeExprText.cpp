@@ -22,7 +22,8 @@ bool isGlobalField(int32_t field)
     }
 }
 
-// Fields whose object form opens a target scope around the getter.
+// Fields measured from the current actor: their object form is a helper
+// that takes the object (life_ObjGetDIST ...).
 bool isScopedField(int32_t field)
 {
     return field == FIELD_DIST || field == FIELD_POSREL || field == FIELD_TEST_ZV_END_ANIM;
@@ -111,17 +112,25 @@ std::string generate(LifeCursor& c, int32_t game, int depth)
     Operand op = readHead(c, game);
     if (op.done)
         return op.text;
-    if (op.params == LifeFieldParams::operand)
-        return "life_GetFOUND(" + generate(c, game, depth + 1) + ")";
+    // The evaluator reads a prefixed field only when the object has an
+    // actor: otherwise (or out of range) it gives 0, ROOM and STAGE aside,
+    // and evaluates no parameter. A global field is then guarded, and a field
+    // measured from the actor goes through a helper that takes the object.
+    const std::string object = number(op.object);
+    if (op.params == LifeFieldParams::operand) {
+        const std::string found = "life_GetFOUND(" + generate(c, game, depth + 1) + ")";
+        return op.hasObject ? "(life_ObjHasActor(" + object + ") ? " + found + " : 0)" : found;
+    }
     const std::string params = readParams(c, op.params);
     const bool global = op.name && isGlobalField(op.first);
     if (op.hasObject && op.name && isScopedField(op.first))
-        return "[&]() -> int { LifeTargetScope _ts(" + number(op.object) + "); return life_Get" + op.name + "("
-            + params + "); }()";
+        return std::string("life_ObjGet") + op.name + "(" + object + ", " + params + ")";
+    if (op.hasObject && global)
+        return "(life_ObjHasActor(" + object + ") ? life_Get" + op.name + "(" + params + ") : 0)";
     // life_ObjGetField takes the first game's field index; a later game's
     // own field would alias another there.
-    if (op.hasObject && !global && !op.laterOnly)
-        return "life_ObjGetField(" + number(op.object) + ", " + formatOpcodeHex((op.name ? op.first : op.field) - 1)
+    if (op.hasObject && !op.laterOnly)
+        return "life_ObjGetField(" + object + ", " + formatOpcodeHex((op.name ? op.first : op.field) - 1)
             + ")";
     if (!op.name)
         return "/* UNKNOWN_FIELD_" + formatOpcodeHex(op.field - 1) + " */ 0";

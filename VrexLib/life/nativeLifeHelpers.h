@@ -12,6 +12,7 @@
 
 #include "audio/music.h"
 #include "audio/samples.h"
+#include "data/detect.h"
 #include "data/engineData.h"
 #include "data/hqr.h"
 #include "life/life.h"
@@ -521,7 +522,40 @@ inline int life_GetRANDOM(int n) { return n > 0 ? rand() % n : 0; }
 inline int life_GetCURRENT_MUSIC() { return currentMusic; }
 inline int life_GetCVAR(int n) { return readLifeCVar(n); }
 
-// Field `field` (the 0-based selector) of world object obj.
+// --- Reads through an object prefix ---
+// The evaluator reads another object's field from its actor only: for an
+// object without one, or out of range, it gives 0 (ROOM, STAGE and, in the
+// fourth game, LIFE come from the world object) and reads no parameter.
+
+inline bool life_ObjHasActor(int obj)
+{
+    const WorldObj* o = nativeLifeObject(obj, "life_ObjHasActor");
+    return o && o->actorIndex >= 0 && o->actorIndex < kActorSlotCount;
+}
+inline int life_ObjGetDIST(int obj, int target)
+{
+    if (!life_ObjHasActor(obj))
+        return 0;
+    LifeTargetScope scope(obj);
+    return life_GetDIST(target);
+}
+inline int life_ObjGetPOSREL(int obj, int target)
+{
+    if (!life_ObjHasActor(obj))
+        return 0;
+    LifeTargetScope scope(obj);
+    return life_GetPOSREL(target);
+}
+inline int life_ObjGetTEST_ZV_END_ANIM(int obj, int anim, int dy)
+{
+    if (!life_ObjHasActor(obj))
+        return 0;
+    LifeTargetScope scope(obj);
+    return life_GetTEST_ZV_END_ANIM(anim, dy);
+}
+
+// Field `field` (the 0-based selector, first game's numbering) of world
+// object obj.
 inline int life_ObjGetField(int obj, int field)
 {
     if (!nativeLifeObject(obj, "life_ObjGetField"))
@@ -532,6 +566,8 @@ inline int life_ObjGetField(int obj, int field)
             return worldObj[obj].ROOM;
         if (field + 1 == FIELD_STAGE)
             return worldObj[obj].STAGE;
+        if (field + 1 == FIELD_LIFE && gameId == 3)
+            return worldObj[obj].LIFE;
         return 0;
     }
     switch (field + 1) {

@@ -64,8 +64,7 @@ TEST(LifeExprText, OperandForms)
     const ExprCase cases[] = {
         {{-1, -5}, "-5", "-5", 2},
         {{0, 12}, "vars[12]", "vars[12]", 2},
-        {{0x800F, 3, 7}, "worldObj[3].DIST(7)",
-         "[&]() -> int { LifeTargetScope _ts(3); return life_GetDIST(7); }()", 3},
+        {{0x800F, 3, 7}, "worldObj[3].DIST(7)", "life_ObjGetDIST(3, 7)", 3},
         {{0x8006, 4}, "worldObj[4].ANIM", "life_ObjGetField(4, 0x05)", 2},
         {{6}, "self.ANIM", "life_GetANIM()", 1},
         {{15, 2}, "self.DIST(2)", "life_GetDIST(2)", 2},
@@ -73,15 +72,15 @@ TEST(LifeExprText, OperandForms)
         {{17, 17, 0, 3}, "FOUND(FOUND(vars[3]))", "life_GetFOUND(life_GetFOUND(vars[3]))", 4},
         {{40}, "self.UNKNOWN_FIELD_0x27", "/* UNKNOWN_FIELD_0x27 */ 0", 1},
         {{0x8028, 2}, "worldObj[2].UNKNOWN_FIELD_0x27", "life_ObjGetField(2, 0x27)", 2},
-        {{0x8012, 4}, "ACTION", "life_GetACTION()", 2},   // no object on a global field
+        // A global field prints no object, but reads only when it has an actor.
+        {{0x8012, 4}, "ACTION", "(life_ObjHasActor(4) ? life_GetACTION() : 0)", 2},
+        {{0x8011, 3, 29, 7}, "FOUND(RANDOM(7))", "(life_ObjHasActor(3) ? life_GetFOUND(life_GetRANDOM(7)) : 0)", 4},
         {{29, 100}, "RANDOM(100)", "life_GetRANDOM(100)", 2},
         {{35, 4, -8}, "TEST_ZV_END_ANIM(4, -8)", "life_GetTEST_ZV_END_ANIM(4, -8)", 3},
-        {{0x8023, 6, 4, -8}, "TEST_ZV_END_ANIM(4, -8)",
-         "[&]() -> int { LifeTargetScope _ts(6); return life_GetTEST_ZV_END_ANIM(4, -8); }()", 4},
+        {{0x8023, 6, 4, -8}, "TEST_ZV_END_ANIM(4, -8)", "life_ObjGetTEST_ZV_END_ANIM(6, 4, -8)", 4},
         {{37, 4}, "CVars[4]", "life_GetCVAR(4)", 2},
         {{39, 1}, "THROWN(1)", "life_GetTHROWN(1)", 2},
-        {{0x8013, 1, 2}, "worldObj[1].POSREL(2)",
-         "[&]() -> int { LifeTargetScope _ts(1); return life_GetPOSREL(2); }()", 3},
+        {{0x8013, 1, 2}, "worldObj[1].POSREL(2)", "life_ObjGetPOSREL(1, 2)", 3},
         {{38}, "self.STAGE", "life_GetSTAGE()", 1},
     };
     for (const ExprCase& t : cases)
@@ -101,7 +100,7 @@ TEST(LifeExprText, LaterGamesNameTheirFieldsByTheFirstGamesNumbers)
         {{36}, "self.STAGE", "life_GetSTAGE()", 1},
         {{0x8024, 2}, "worldObj[2].STAGE", "life_ObjGetField(2, 0x25)", 2},
         {{37, 3}, "THROWN(3)", "life_GetTHROWN(3)", 2},
-        {{0x8025, 2, 3}, "THROWN(3)", "life_GetTHROWN(3)", 3},
+        {{0x8025, 2, 3}, "THROWN(3)", "(life_ObjHasActor(2) ? life_GetTHROWN(3) : 0)", 3},
         {{38, 1, 2}, "self.UNKNOWN_FIELD_0x25", "/* UNKNOWN_FIELD_0x25 */ 0", 3},
         {{0x8026, 4, 1, 2}, "worldObj[4].UNKNOWN_FIELD_0x25", "/* UNKNOWN_FIELD_0x25 */ 0", 4},
         {{0x8027, 4}, "worldObj[4].UNKNOWN_FIELD_0x26", "/* UNKNOWN_FIELD_0x26 */ 0", 2},
@@ -113,6 +112,31 @@ TEST(LifeExprText, LaterGamesNameTheirFieldsByTheFirstGamesNumbers)
     for (int game = 1; game <= 4; ++game)
         for (const ExprCase& t : cases)
             expectOperand(t, game);
+}
+
+TEST(LifeExprText, PrefixedReadsOfEveryGameTakeTheFirstGamesForms)
+{
+    // A prefixed read in a later game is written as the prefixed read of the
+    // same field in the first game's numbering, whose forms the native road
+    // runs beside the interpreter. A field the first game lacks gives 0 for
+    // any object: no getter of the owner or of a global.
+    for (int game = 1; game <= 4; ++game) {
+        for (int field = 1; field <= 48; ++field) {
+            const fx::Bytes later = words({0x8000 | field, 5, 11, 12});
+            LifeCursor c{later.data(), later.size(), 0, true};
+            const std::string text = generateLifeExpression(c, game);
+            const int first = firstGameLifeField(game, field);
+            if (first != 0) {
+                const fx::Bytes own = words({0x8000 | first, 5, 11, 12});
+                LifeCursor f{own.data(), own.size(), 0, true};
+                EXPECT_EQ(text, generateLifeExpression(f, 0)) << "game " << game << ", field " << field;
+                continue;
+            }
+            EXPECT_EQ(text.find("life_Get"), std::string::npos) << "game " << game << ", field " << field;
+            if (text.rfind("life_ObjGetField(5, ", 0) == 0)
+                EXPECT_GT(std::stoi(text.substr(20), nullptr, 16) + 1, FIELD_THROWN) << text;
+        }
+    }
 }
 
 TEST(LifeExprText, CutOperandStopsAtTheEnd)

@@ -3,13 +3,17 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "audio/music.h"
 #include "data/engineData.h"
 #include "fixtures/support.h"
 #include "life/life.h"
 #include "platform/config.h"
 #include "world/actors.h"
+#include "world/floor.h"
 #include "world/gameTime.h"
+#include "world/inventory.h"
 #include "world/mainLoop.h"
+#include "world/room.h"
 #include "world/world.h"
 
 void seedWorld(lifeTest::World& world, uint32_t seed)
@@ -31,6 +35,7 @@ void seedWorld(lifeTest::World& world, uint32_t seed)
         a->BETA = static_cast<int16_t>(next(4) * 256);
         a->worldX = static_cast<int16_t>(next(2000) - 1000);
         a->worldZ = static_cast<int16_t>(next(2000) - 1000);
+        a->ZV = Zv{a->worldX - 100, a->worldX + 100, -100, 0, a->worldZ - 100, a->worldZ + 100};
         a->LIFE = static_cast<int16_t>(40 + next(4));
         a->HIT_BY = static_cast<int16_t>(next(3) - 1);
         a->END_ANIM = next(2);
@@ -41,6 +46,21 @@ void seedWorld(lifeTest::World& world, uint32_t seed)
     worldObj[3].foundFlags = static_cast<uint16_t>(next(2) ? 0x9000 : 0);
     worldObj[3].LIFE = 44;
     gameTimer = tickCounter = static_cast<uint32_t>(100 + next(100));
+    // What the evaluator reads besides the actors, none of it 0, so that a
+    // read the interpreter gives as 0 shows wherever a body reads it anyway.
+    // Every room has ground just below the actors: TEST_ZV_END_ANIM gives 1.
+    action = 0x2000u + static_cast<uint32_t>(next(3));
+    frameJoyD = static_cast<uint8_t>(1 << next(4));
+    frameClick = static_cast<uint8_t>(1 + next(2));
+    currentInventory = 0;
+    inHand[0] = static_cast<int16_t>(4 + next(5));
+    currentMusic = static_cast<int16_t>(1 + next(9));
+    Room room;
+    room.cameras = {5, 7};
+    room.hardCols.push_back(RoomBox{Zv{-4000, 4000, 50, 150, -4000, 4000}});
+    rooms.assign(4, room);
+    currentRoom = next(4);
+    currentCamera = next(2);
 }
 
 // Everything a body may write: vars, CVars, world-object and actor fields,
@@ -111,6 +131,7 @@ std::string runFrames(int lifeNum, uint32_t seed, const std::map<int, NativeLife
     const std::string out = digest(world, capture.text());
     gameConfig.enableNativeLifeScripts = false;
     nativeLifeScripts.clear();
+    rooms.clear();
     return out;
 }
 

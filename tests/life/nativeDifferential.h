@@ -9,7 +9,8 @@
 #include "lifeWorld.h"
 
 // One seeded world: the owner (object 0, slot 0), object 2 with an actor in
-// slot 1, object 3 without one.
+// slot 1, object 3 without one (ten objects), and the globals the evaluator
+// reads, none of them 0. runFrames empties the rooms again.
 void seedWorld(lifeTest::World& world, uint32_t seed);
 // Vars, CVars, world-object and actor fields, engine globals and the
 // engine's log lines other than the interpreter's trace.

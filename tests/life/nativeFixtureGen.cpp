@@ -17,7 +17,7 @@ int main(int argc, char** argv)
         return 2;
     }
     fx::DataFolder data;
-    data.write("LISTLIFE.PAK", fx::makeLifePak(kNativeRoadScripts));
+    data.write("LISTLIFE.PAK", fx::makeLifePak(nativeRoadScripts()));
     dataFolderPath = data.str() + "/";
     gameId = 0;
     lifeHqrCache = createHqrCache("LISTLIFE", 65000);

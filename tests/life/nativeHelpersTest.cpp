@@ -105,6 +105,35 @@ TEST(NativeHelpers, FieldsOfObjectsWithoutActors)
     EXPECT_EQ(currentActorIndex, 0);
 }
 
+TEST(NativeHelpers, ObjectFieldsWithoutAnActorInEveryGame)
+{
+    // life_ObjGetField on an object without an actor or out of range gives
+    // what each game's evaluator gives for the prefixed read: ROOM, STAGE,
+    // the fourth game's LIFE from the world object, 0 otherwise.
+    for (int game = 0; game <= 4; ++game) {
+        World world(game);
+        worldObj[3].ROOM = 6;
+        worldObj[3].STAGE = 2;
+        worldObj[3].LIFE = 9;
+        worldObj[3].ANIM = 4;
+        worldObj[3].BODY = 5;
+        for (int field = 1; field <= 48; ++field) {
+            const int first = firstGameLifeField(game, field);
+            if (first == 0)
+                continue;
+            for (int obj : {3, 10, -1}) {
+                int native = 0, interpreter = 0;
+                {
+                    fx::LogCapture log;
+                    native = life_ObjGetField(obj, first - 1);
+                    interpreter = lifeTest::evalWords(fx::lifeWords({0x8000 | field, obj, 1, 1})).value;
+                }
+                EXPECT_EQ(native, interpreter) << "game " << game << ", field " << field << ", object " << obj;
+            }
+        }
+    }
+}
+
 TEST(NativeHelpers, LightLogsOnlyAChange)
 {
     World world;

@@ -1,7 +1,12 @@
 #pragma once
 // First-game scripts whose generated functions are compiled into the native
 // road tests: the forms a body takes, a trailing zero word, jumps to the end
-// of the entry and past it.
+// of the entry and past it, and a read of every field through an object
+// prefix.
+#include <string>
+
+#include "life/lifeOpcodes.h"
+
 inline const char* const kNativeRoadScripts =
     ".entry 0\n"
     "IF_EGAL v3, #1, L0; MESSAGE 5; L0: END\n"
@@ -28,3 +33,35 @@ inline const char* const kNativeRoadScripts =
     // the life on bytecode.
     ".entry 7\n"
     "@2 START_CHRONO; END\n";
+
+// Entry 10 + f reads field f of object 2 (an actor), 3 (none), 10 and -1
+// (out of range of the ten objects), then RANDOM, which shows a parameter
+// the interpreter leaves unread. DIST and POSREL measure to another actor.
+inline std::string nativeRoadPrefixedReads()
+{
+    std::string text;
+    for (int32_t field = 1; field <= FIELD_THROWN; ++field) {
+        const std::string name = getLifeFieldName(0, field);
+        auto read = [&](int object) {
+            std::string params;
+            switch (lifeFieldParams(0, field)) {
+            case LifeFieldParams::oneWord:
+                params = field == FIELD_DIST || field == FIELD_POSREL ? (object == 2 ? "0" : "2")
+                    : field == FIELD_RANDOM ? "7" : field == FIELD_CVAR ? "2" : "3";
+                break;
+            case LifeFieldParams::twoWords: params = "0, 0"; break;
+            case LifeFieldParams::operand: params = "#3"; break;
+            default: break;
+            }
+            return "obj" + std::to_string(object) + "." + name + (params.empty() ? "" : "(" + params + ")");
+        };
+        text += ".entry " + std::to_string(10 + field) + "\nVAR 0, " + read(2) + "; VAR 1, " + read(3) + "; VAR 2, "
+            + read(10) + "; VAR 3, " + read(-1) + "; VAR 4, RANDOM(30000); END\n";
+    }
+    return text;
+}
+
+inline std::string nativeRoadScripts()
+{
+    return kNativeRoadScripts + nativeRoadPrefixedReads();
+}

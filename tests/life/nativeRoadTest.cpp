@@ -2,6 +2,7 @@
 // run beside the interpreter on the same world: both leave the same state.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "data/engineData.h"
@@ -12,6 +13,7 @@
 #include "life/life.h"
 #include "life/nativeRegistry.h"
 #include "lifeWorld.h"
+#include "nativeDifferential.h"
 #include "nativeRoadFixture.h"
 #include "platform/config.h"
 #include "world/actors.h"
@@ -62,7 +64,7 @@ std::string runRoad(int lifeNum, const Scene& scene, bool native, std::string* l
     worldObj[3].foundFlags = 0x9000;
     worldObj[3].FOUND_BODY = 4;
     fx::DataFolder data;
-    data.write("LISTLIFE.PAK", fx::makeLifePak(kNativeRoadScripts));
+    data.write("LISTLIFE.PAK", fx::makeLifePak(nativeRoadScripts()));
     dataFolderPath = data.str() + "/";
     lifeHqrCache = createHqrCache("LISTLIFE", 65000);
     {
@@ -91,11 +93,11 @@ TEST(NativeRoad, RegistersWhatTheReferenceVerifies)
     runRoad(0, Scene{0, 0, 0}, true, &log);
     // Entry 3 jumps past its end: its body only returns and has no reference.
     EXPECT_TRUE(log.find("[LIFE] Life 3: not found in 'nativeLifeScripts_generated', disabling native script\n"
-                         "[LIFE] Native script validation: 6 verified, 1 disabled (bytecode mismatch)\n")
+                         "[LIFE] Native script validation: 45 verified, 1 disabled (bytecode mismatch)\n")
                 != std::string::npos)
         << log;
     // Entry 7 holds a prefix without a target block: never registered.
-    EXPECT_TRUE(log.find("[LIFE] Native life scripts initialized: 6 overrides registered\n") != std::string::npos);
+    EXPECT_TRUE(log.find("[LIFE] Native life scripts initialized: 45 overrides registered\n") != std::string::npos);
 }
 
 TEST(NativeRoad, FunctionsLeaveTheInterpreterState)
@@ -117,6 +119,36 @@ TEST(NativeRoad, NativeScriptsRun)
     EXPECT_NE(state.find("v2=20 "), std::string::npos);
     EXPECT_NE(runRoad(1, Scene{7, 0, 0}, true).find("v2=30 "), std::string::npos);
     EXPECT_NE(runRoad(2, Scene{0, 0, 0}, true).find("v4=9 "), std::string::npos);
+}
+
+TEST(NativeRoad, PrefixedReadsGiveWhatTheInterpreterGives)
+{
+    // Every field of object 2 (an actor), 3 (none), 10 and -1 (out of
+    // range), natively and as bytecode over seeded worlds: without an actor
+    // the interpreter gives 0 (ROOM and STAGE aside), where a body reading
+    // the owner or a global would not.
+    fx::DataFolder data;
+    data.write("LISTLIFE.PAK", fx::makeLifePak(nativeRoadScripts()));
+    dataFolderPath = data.str() + "/";
+    lifeHqrCache = createHqrCache("LISTLIFE", 65000);
+    std::map<int, NativeLifeScript> registry;
+    {
+        lifeTest::World world;
+        gameConfig.enableNativeLifeScripts = true;
+        initNativeLifeScripts();
+        gameConfig.enableNativeLifeScripts = false;
+        registry = nativeLifeScripts;
+    }
+    for (int32_t field = 1; field <= FIELD_THROWN; ++field) {
+        const int lifeNum = 10 + field;
+        ASSERT_EQ(registry.count(lifeNum), 1u) << getLifeFieldName(0, field);
+        for (uint32_t seed : {1u, 77u, 4242u, 90001u})
+            EXPECT_EQ(differences(runFrames(lifeNum, seed, &registry), runFrames(lifeNum, seed, nullptr)), "")
+                << getLifeFieldName(0, field) << ", seed " << seed << " (native | bytecode)";
+    }
+    delete lifeHqrCache;
+    lifeHqrCache = nullptr;
+    dataFolderPath.clear();
 }
 
 TEST(NativeRoad, StatedDifferences)
