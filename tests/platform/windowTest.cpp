@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/config.h"
 #include "platform/platformMain.h"
@@ -280,6 +281,38 @@ TEST_F(WindowTest, TheFirstWindowFitsTheScreen)
     EXPECT_TRUE(log.contains("[SDL] The screen has 1024x768 pixels of room: the window opens at 1024x646\n"))
         << log.text();
     SDL_DestroyWindow(window);
+}
+
+// A usable area of 0 x 0, as SDL 3.2 reports when the desktop's work area
+// lies on another monitor, leaves the display's bounds as room: the first
+// window and the aspect's width fit the 1024 x 768 display, not 1 x 1.
+TEST_F(WindowTest, AnEmptyUsableAreaLeavesTheDisplayAsRoom)
+{
+    ASSERT_TRUE(SDL_SetHint(SDL_HINT_DISPLAY_USABLE_BOUNDS, "0,0,0,0"));
+    SDL_Window* window = nullptr;
+    std::string text;
+    {
+        fx::LogCapture log;   // gtest's own messages must not land in it
+        window = createMainWindow("first");
+        text = log.text();
+    }
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_DestroyWindow(window);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 646);
+    EXPECT_NE(text.find("[SDL] The display's usable area has no room for a window: its whole 1024x768 is taken "
+                        "instead\n[SDL] The screen has 1024x768 pixels of room: the window opens at 1024x646\n"),
+              std::string::npos)
+        << text;
+
+    SDL_SetWindowSize(mainWindow, 900, 600);
+    gameConfig.aspect = 1;
+    applyWindowAspect();
+    SDL_GetWindowSize(mainWindow, &w, &h);
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 600);
 }
 
 TEST_F(WindowTest, StretchedBecomesFourThirdsInWindowedModeInMemoryOnly)
