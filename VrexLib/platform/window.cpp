@@ -109,26 +109,57 @@ IntSize fitWindowSize(IntSize wanted, IntSize room)
     if (wanted.width <= 0 || wanted.height <= 0) return wanted;
     const int64_t w = wanted.width, h = wanted.height;
     const int64_t roomW = room.width > 0 ? room.width : w, roomH = room.height > 0 ? room.height : h;
-    if (w <= roomW && h <= roomH) return wanted;
+    IntSize fitted = wanted;
     // The side that binds is taken whole; the other rounds down, so the
     // window stays inside.
-    if (roomW * h <= roomH * w)
-        return {static_cast<int32_t>(roomW), static_cast<int32_t>(std::max<int64_t>(1, roomW * h / w))};
-    return {static_cast<int32_t>(std::max<int64_t>(1, roomH * w / h)), static_cast<int32_t>(roomH)};
+    if (w > roomW || h > roomH) {
+        if (roomW * h <= roomH * w)
+            fitted = {static_cast<int32_t>(roomW), static_cast<int32_t>(roomW * h / w)};
+        else
+            fitted = {static_cast<int32_t>(roomH * w / h), static_cast<int32_t>(roomH)};
+    }
+    return {std::max(fitted.width, kMinWindowWidth), std::max(fitted.height, kMinWindowHeight)};
+}
+
+static bool holdsMinimumWindow(int64_t width, int64_t height)
+{
+    return width >= kMinWindowWidth && height >= kMinWindowHeight;
+}
+
+WindowRoom roomInside(IntRect usable, IntRect bounds, WindowBorders borders)
+{
+    WindowRoom room;
+    IntRect area = usable;
+    if (!holdsMinimumWindow(usable.width, usable.height)) {
+        if (bounds.width <= 0 || bounds.height <= 0) return room;
+        area = bounds;
+        room.fromDisplayBounds = true;
+    }
+    const int64_t w = static_cast<int64_t>(area.width) - borders.left - borders.right;
+    const int64_t h = static_cast<int64_t>(area.height) - borders.top - borders.bottom;
+    if (holdsMinimumWindow(w, h)) {
+        room.x = area.x + borders.left;
+        room.y = area.y + borders.top;
+        room.size = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    } else {
+        room.x = area.x;
+        room.y = area.y;
+        room.size = {area.width, area.height};
+    }
+    return room;
 }
 
 WindowRoom windowRoom(SDL_Window* window)
 {
-    WindowRoom room;
     const SDL_DisplayID display = window ? SDL_GetDisplayForWindow(window) : SDL_GetPrimaryDisplay();
-    SDL_Rect usable{};
-    if (!display || !SDL_GetDisplayUsableBounds(display, &usable)) return room;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (window && !SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right)) top = left = bottom = right = 0;
-    room.x = usable.x + left;
-    room.y = usable.y + top;
-    room.size = {std::max(1, usable.w - left - right), std::max(1, usable.h - top - bottom)};
-    return room;
+    if (!display) return {};
+    SDL_Rect usable{}, bounds{};
+    if (!SDL_GetDisplayUsableBounds(display, &usable)) usable = {};
+    if (!SDL_GetDisplayBounds(display, &bounds)) bounds = {};
+    WindowBorders borders;
+    if (window && !SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right))
+        borders = {};
+    return roomInside({usable.x, usable.y, usable.w, usable.h}, {bounds.x, bounds.y, bounds.w, bounds.h}, borders);
 }
 
 SDL_Window* createMainWindow(const char* title)
@@ -137,6 +168,9 @@ SDL_Window* createMainWindow(const char* title)
     const IntSize size = fitWindowSize({kFirstWindowWidth, kFirstWindowHeight}, room.size);
     SDL_Window* window = SDL_CreateWindow(title, size.width, size.height, mainWindowFlags());
     if (!window) return nullptr;
+    if (room.fromDisplayBounds)
+        printf("[SDL] The display's usable area has no room for a window: its whole %dx%d is taken instead\n",
+               room.size.width, room.size.height);
     if (size.width != kFirstWindowWidth)
         printf("[SDL] The screen has %dx%d pixels of room: the window opens at %dx%d\n", room.size.width,
                room.size.height, size.width, size.height);

@@ -55,20 +55,39 @@ void snapshotWindowSize();
 
 // The window the engine opens where the screen has room for it.
 constexpr int32_t kFirstWindowWidth = 1410, kFirstWindowHeight = 890;
+// No window is opened or resized below the game's own frame.
+constexpr int32_t kMinWindowWidth = 320, kMinWindowHeight = 200;
 
 // wanted itself when it fits in room, else the largest size of its shape that
-// does (a side of room at 0 or below sets no bound).
+// does (a side of room at 0 or below sets no bound); never below the minimum
+// window, even where that leaves the room.
 IntSize fitWindowSize(IntSize wanted, IntSize room);
-// Main thread: the room a window's inside has on the display it is on (its
-// borders taken off the display's usable area; the primary display without a
-// window), and where that room begins; 0 x 0 when SDL cannot tell.
+
+struct IntRect {
+    int32_t x = 0, y = 0;
+    int32_t width = 0, height = 0;
+};
+struct WindowBorders {
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+};
+// The room a window's inside has, and where that room begins; 0 x 0 when
+// unknown. fromDisplayBounds: the usable area was not believed.
 struct WindowRoom {
     int32_t x = 0, y = 0;
     IntSize size{0, 0};
+    bool fromDisplayBounds = false;
 };
+// The usable area less the borders. A usable area with no room for the
+// minimum window stands for "unknown" (SDL reports 0 x 0 when the desktop's
+// work area lies on another monitor): the display's bounds are taken
+// instead. Borders that would leave less than the minimum window are not
+// taken off.
+WindowRoom roomInside(IntRect usable, IntRect bounds, WindowBorders borders);
+// Main thread: roomInside for the display a window is on, with its borders
+// (the primary display, no borders, without a window).
 WindowRoom windowRoom(SDL_Window* window);
 // Main thread: the main window, 1410 x 890 or the largest of that shape that
-// fits the primary display's usable area.
+// fits the primary display's room.
 SDL_Window* createMainWindow(const char* title);
 
 void toggleFullscreen();

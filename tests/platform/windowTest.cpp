@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/config.h"
 #include "platform/platformMain.h"
@@ -131,6 +132,53 @@ TEST(WindowGeometry, WindowToGameCoordinates)
     gameViewport = GameViewport{};
 }
 
+// The room is the usable area less the borders. An area with no room for the
+// minimum window means "unknown" (SDL 3.2 reports 0 x 0 when the desktop's
+// work area lies on another monitor): the display's bounds stand in, and
+// borders that would collapse the room are not taken off.
+TEST(WindowGeometry, RoomIsTheUsableAreaOrElseTheDisplay)
+{
+    const WindowBorders none{}, frame{30, 2, 2, 2};   // top, left, bottom, right
+    const struct {
+        const char* name;
+        IntRect usable, bounds;
+        WindowBorders borders;
+        IntRect room;   // x, y and size
+        bool fromDisplayBounds;
+        IntSize firstWindow;
+    } cases[] = {
+        {"task bar below", {0, 0, 1280, 770}, {0, 0, 1280, 800}, none, {0, 0, 1280, 770}, false, {1219, 770}},
+        {"borders taken off", {0, 0, 1920, 1040}, {0, 0, 1920, 1080}, frame, {2, 30, 1916, 1008}, false, {1410, 890}},
+        {"work area on another monitor (0x0)", {0, 0, 0, 0}, {0, 0, 1280, 800}, none, {0, 0, 1280, 800}, true,
+         {1267, 800}},
+        {"0x0 on a second display, with borders", {0, 0, 0, 0}, {1280, 0, 1280, 800}, frame, {1282, 30, 1276, 768},
+         true, {1216, 768}},
+        {"a sliver of work area", {0, 760, 1280, 40}, {0, 0, 1280, 800}, none, {0, 0, 1280, 800}, true, {1267, 800}},
+        {"negative size", {0, 0, -5, 800}, {0, 0, 1280, 800}, none, {0, 0, 1280, 800}, true, {1267, 800}},
+        {"nothing known", {0, 0, 0, 0}, {0, 0, 0, 0}, frame, {0, 0, 0, 0}, false, {1410, 890}},
+        {"borders wider than the area", {0, 0, 1280, 800}, {0, 0, 1280, 800}, {0, 1000, 0, 1000}, {0, 0, 1280, 800},
+         false, {1267, 800}},
+        {"borders taller than the area", {0, 0, 1280, 800}, {0, 0, 1280, 800}, {900, 0, 0, 0}, {0, 0, 1280, 800},
+         false, {1267, 800}},
+        {"borders leave less than the minimum", {0, 0, 400, 300}, {0, 0, 400, 300}, {30, 50, 0, 50},
+         {0, 0, 400, 300}, false, {400, 252}},
+        {"a display smaller than the minimum", {0, 0, 0, 0}, {0, 0, 300, 180}, none, {0, 0, 300, 180}, true,
+         {320, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowRoom room = roomInside(c.usable, c.bounds, c.borders);
+        EXPECT_EQ(room.x, c.room.x);
+        EXPECT_EQ(room.y, c.room.y);
+        EXPECT_EQ(room.size.width, c.room.width);
+        EXPECT_EQ(room.size.height, c.room.height);
+        EXPECT_EQ(room.fromDisplayBounds, c.fromDisplayBounds);
+        const IntSize window = fitWindowSize({kFirstWindowWidth, kFirstWindowHeight}, room.size);
+        EXPECT_EQ(window.width, c.firstWindow.width);
+        EXPECT_EQ(window.height, c.firstWindow.height);
+    }
+}
+
 // The first window is 1410 x 890 where the screen has room, else the largest
 // window of its shape that fits; the aspect's width stays inside the room too.
 TEST(WindowGeometry, WindowsFitTheRoomTheScreenHas)
@@ -150,7 +198,11 @@ TEST(WindowGeometry, WindowsFitTheRoomTheScreenHas)
         {"16:10 at 890", {1424, 890}, {1920, 1040}, {1424, 890}},
         {"16:10 at 800 on 1280x800", {1280, 800}, {1280, 800}, {1280, 800}},
         {"16:10 at 728 on 1100x728", {1165, 728}, {1100, 728}, {1100, 687}},
-        {"a tiny room", {1410, 890}, {1, 1}, {1, 1}},
+        {"a tiny room", {1410, 890}, {1, 1}, {320, 200}},
+        {"a room narrower than the minimum", {1410, 890}, {300, 1000}, {320, 200}},
+        {"a room lower than the minimum", {1410, 890}, {1920, 150}, {320, 200}},
+        {"4:3 at 120, a window shrunk by hand", {160, 120}, {1920, 1040}, {320, 200}},
+        {"4:3 at 200 stays 320 wide", {267, 200}, {1920, 1040}, {320, 200}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +245,12 @@ TEST_F(WindowTest, WindowWidthFollowsTheAspectOncePerChange)
     const struct {
         int32_t aspect, height;
         int expectedWidth, expectedHeight;
-    } cases[] = {{0, 600, 800, 600}, {1, 600, 960, 600}, {1, 700, 1024, 640}};   // the last kept inside 1024
+    } cases[] = {
+        {0, 600, 800, 600},
+        {1, 600, 960, 600},
+        {1, 700, 1024, 640},   // kept inside 1024
+        {0, 120, 320, 200},    // never below the minimum window
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.aspect);
         SDL_SetWindowSize(mainWindow, 900, c.height);
@@ -224,6 +281,38 @@ TEST_F(WindowTest, TheFirstWindowFitsTheScreen)
     EXPECT_TRUE(log.contains("[SDL] The screen has 1024x768 pixels of room: the window opens at 1024x646\n"))
         << log.text();
     SDL_DestroyWindow(window);
+}
+
+// A usable area of 0 x 0, as SDL 3.2 reports when the desktop's work area
+// lies on another monitor, leaves the display's bounds as room: the first
+// window and the aspect's width fit the 1024 x 768 display, not 1 x 1.
+TEST_F(WindowTest, AnEmptyUsableAreaLeavesTheDisplayAsRoom)
+{
+    ASSERT_TRUE(SDL_SetHint(SDL_HINT_DISPLAY_USABLE_BOUNDS, "0,0,0,0"));
+    SDL_Window* window = nullptr;
+    std::string text;
+    {
+        fx::LogCapture log;   // gtest's own messages must not land in it
+        window = createMainWindow("first");
+        text = log.text();
+    }
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_DestroyWindow(window);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 646);
+    EXPECT_NE(text.find("[SDL] The display's usable area has no room for a window: its whole 1024x768 is taken "
+                        "instead\n[SDL] The screen has 1024x768 pixels of room: the window opens at 1024x646\n"),
+              std::string::npos)
+        << text;
+
+    SDL_SetWindowSize(mainWindow, 900, 600);
+    gameConfig.aspect = 1;
+    applyWindowAspect();
+    SDL_GetWindowSize(mainWindow, &w, &h);
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 600);
 }
 
 TEST_F(WindowTest, StretchedBecomesFourThirdsInWindowedModeInMemoryOnly)

@@ -17,6 +17,10 @@
 #include "support.h"
 #include "kestoRun.h"
 
+// Last: Xlib defines None, Status, Bool, True and False as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,6 +107,23 @@ TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
     EXPECT_NE(text.find("[BGFX] BGFX initialized successfully with renderer: OpenGL\n"), std::string::npos) << text;
 }
 
+// Runs the probe's 20 frames on the display, in a game folder that keeps its
+// log, and returns xdotool's geometry of the probe's window.
+std::string probeWindowGeometry(int display, const fx::DataFolder& dir)
+{
+    fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});
+    const fs::path log = dir.path() / "kesto.log";
+    const pid_t pid = startProbe(display, dir);
+    EXPECT_TRUE(waitForLine(log, "[MAIN] probe: 20 frames")) << fx::readText(log);
+    const std::string xdotool = "DISPLAY=:" + std::to_string(display) + " timeout 10 /usr/bin/xdotool ";
+    std::string window = commandOutput(xdotool + "search --sync --pid " + std::to_string(pid));
+    window = window.substr(0, window.find('\n'));
+    const std::string geometry = commandOutput(xdotool + "getwindowgeometry " + window);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return geometry;
+}
+
 // On a 1280 x 800 screen the window opens at the largest size of its shape
 // that fits (1267 x 800), and the 4:3 of the first pass keeps that height.
 TEST(WindowUnderXvfb, TheWindowFitsASmallScreen)
@@ -112,21 +133,41 @@ TEST(WindowUnderXvfb, TheWindowFitsASmallScreen)
     fx::Xvfb xvfb(1280, 800);
     ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
     fx::DataFolder dir;
-    fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});
-    const fs::path log = dir.path() / "kesto.log";
-    const pid_t pid = startProbe(xvfb.display, dir);
-    ASSERT_TRUE(waitForLine(log, "[MAIN] probe: 20 frames")) << fx::readText(log);
-
-    const std::string xdotool = "DISPLAY=:" + std::to_string(xvfb.display) + " timeout 10 /usr/bin/xdotool ";
-    std::string window = commandOutput(xdotool + "search --sync --pid " + std::to_string(pid));
-    window = window.substr(0, window.find('\n'));
-    const std::string geometry = commandOutput(xdotool + "getwindowgeometry " + window);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    const std::string geometry = probeWindowGeometry(xvfb.display, dir);
+    const std::string log = fx::readText(dir.path() / "kesto.log");
     EXPECT_NE(geometry.find("Geometry: 1067x800"), std::string::npos) << geometry;
-    EXPECT_TRUE(fx::readText(log).find("[SDL] The screen has 1280x800 pixels of room: the window opens at 1267x800") !=
-                std::string::npos)
-        << fx::readText(log);
+    EXPECT_NE(log.find("[SDL] The screen has 1280x800 pixels of room: the window opens at 1267x800"),
+              std::string::npos)
+        << log;
+}
+
+// A desktop whose work area is another monitor's rectangle (1920,0 1920x1040
+// beside this 1280 x 800 screen): SDL reports a usable area of 0 x 0, and the
+// window takes the screen's bounds as its room instead of opening at 1 x 1.
+TEST(WindowUnderXvfb, AWorkAreaOffTheScreenLeavesTheScreenAsRoom)
+{
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    fx::Xvfb xvfb(1280, 800);
+    ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
+    // Held open through the run: the server drops the root window's
+    // properties when its last client leaves.
+    Display* x = XOpenDisplay((":" + std::to_string(xvfb.display)).c_str());
+    ASSERT_NE(x, nullptr);
+    const long workArea[4] = {1920, 0, 1920, 1040};
+    XChangeProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(workArea), 4);
+    XSync(x, False);
+
+    fx::DataFolder dir;
+    const std::string geometry = probeWindowGeometry(xvfb.display, dir);
+    XCloseDisplay(x);
+    const std::string log = fx::readText(dir.path() / "kesto.log");
+    EXPECT_NE(geometry.find("Geometry: 1067x800"), std::string::npos) << geometry;
+    EXPECT_NE(log.find("[SDL] The display's usable area has no room for a window: its whole 1280x800 is taken "
+                       "instead\n[SDL] The screen has 1280x800 pixels of room: the window opens at 1267x800\n"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
