@@ -125,14 +125,17 @@ const char* pngFault(const uint8_t* bytes, size_t size)
 }
 
 // Segments: 0xFF, the marker, then (but for RSTn, SOI, EOI and TEM) a u16
-// big-endian length that counts itself. Entropy-coded data after a start of
-// scan runs to the next 0xFF that is not 0xFF00 or RSTn. The walk follows
-// the decoder's: it looks for a marker byte by byte and reads zeros past
-// the end. whole: the bytes are the whole file, not its first part.
+// big-endian length that counts itself. Any marker may follow a run of 0xFF
+// fill bytes. The walk follows the decoder's: between segments it looks for
+// a marker byte by byte, in entropy-coded data it takes 0xFF... 0x00 as a
+// data byte and 0xFF... RSTn as a restart, and it reads zeros past the end.
+// whole: the bytes are the whole file, not its first part.
 const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 {
     auto byteAt = [&](size_t i) { return i < size ? bytes[i] : uint8_t(0); };
+    auto isRestart = [](uint8_t m) { return m >= 0xD0 && m <= 0xD7; };
     bool defined[2][4] = {};   // Huffman tables: DC, AC x 4
+    bool framed = false, progressive = false;
     // The start of image, after any fill bytes.
     size_t pos = 1;
     while (pos < size && bytes[pos] == 0xFF) ++pos;
@@ -152,10 +155,16 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         if (marker == 0xD9) return nullptr;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
         const size_t length = size_t(byteAt(pos)) << 8 | byteAt(pos + 1);
-        if (length < 2) return nullptr;   // the decoder's to refuse
+        // The decoder refuses such a segment too, but a walk that stopped
+        // here would pass whatever follows unchecked.
+        if (length < 2) return "a segment is shorter than its length field";
         if (whole && length > size - pos) return "a segment runs past the end of the file";
         const size_t seg = pos + 2, segSize = length - 2;
-        if (marker == 0xC4) {
+        if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
+            // The first frame header ends the decoder's header; it refuses any other.
+            framed = true;
+            progressive = marker == 0xC2;
+        } else if (marker == 0xC4) {
             // A table wherever one starts inside the segment, its counts
             // even past the segment's end.
             for (size_t at = seg; at < seg + segSize;) {
@@ -168,18 +177,33 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
                 at += 17 + symbols;
             }
         } else if (marker == 0xDA) {
+            // A sequential scan decodes with both tables whatever its
+            // spectral selection says; a progressive one with the DC table
+            // for coefficient 0, the AC table past it.
             const size_t n = byteAt(seg);
             const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
+            const bool usesDc = !progressive || ss == 0, usesAc = !progressive || se > 0;
             for (size_t c = 0; c < n; ++c) {
                 const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
-                if ((ss == 0 && (td > 3 || !defined[0][td])) || (se > 0 && (ta > 3 || !defined[1][ta])))
+                if ((usesDc && (td > 3 || !defined[0][td])) || (usesAc && (ta > 3 || !defined[1][ta])))
                     return "a scan uses a Huffman table never defined";
             }
             if (length > size - pos) return nullptr;
             pos += length;
-            while (size - pos >= 2 && !(bytes[pos] == 0xFF && bytes[pos + 1] != 0 &&
-                                        !(bytes[pos + 1] >= 0xD0 && bytes[pos + 1] <= 0xD7)))
-                ++pos;
+            while (size - pos >= 2) {
+                if (bytes[pos] != 0xFF) {
+                    ++pos;
+                    continue;
+                }
+                size_t next = pos + 1;
+                while (next < size && bytes[next] == 0xFF) ++next;
+                if (next < size && (bytes[next] == 0x00 || isRestart(bytes[next]))) {
+                    pos = next + 1;
+                    continue;
+                }
+                pos = next - 1;   // the marker's last 0xFF, or the end
+                break;
+            }
             continue;
         }
         if (length > size - pos) return nullptr;
@@ -192,8 +216,9 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 
 // Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
 // before reading it, writes past a Huffman table of more than 256 symbols
-// and reads a table no segment defined; such files are refused first
-// (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst).
+// and reads a table no segment defined; such files are refused first, the
+// tables after scan data too (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
+// DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt).
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
 {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
