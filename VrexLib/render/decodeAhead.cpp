@@ -56,21 +56,63 @@ std::string refusedSize(int w, int h)
 }
 
 constexpr size_t kHeaderBytes = 64 * 1024;
+// Segments walked to a JPEG frame header past the first part; metadata
+// split in segments of 64 KB needs about 16 per MB.
+constexpr int kMaxHeaderSegments = 4096;
+
+// A JPEG's size from its frame header, found by walking the segments the
+// decoder reads before it with a seek over each, so metadata of any size
+// costs a few reads. False when the walk cannot tell (padding between
+// segments, a segment that may not stand there, a cut file, too many).
+bool jpegFrameSize(std::FILE* f, int& w, int& h)
+{
+    auto marker = [f] {
+        if (std::fgetc(f) != 0xFF) return EOF;
+        int m = 0xFF;
+        while (m == 0xFF) m = std::fgetc(f);   // fill bytes
+        return m;
+    };
+    if (std::fseek(f, 0, SEEK_SET) != 0 || marker() != 0xD8) return false;
+    for (int i = 0; i < kMaxHeaderSegments; ++i) {
+        const int m = marker();
+        // Length, then for a frame: precision, height, width, components.
+        uint8_t b[8];
+        if (m == EOF || std::fread(b, 1, 2, f) != 2) return false;
+        if (m >= 0xC0 && m <= 0xC2) {
+            if (std::fread(b + 2, 1, 6, f) != 6) return false;
+            // The decoder takes 8-bit grey, YCbCr or CMYK only.
+            const bool decoded = b[2] == 8 && (b[7] == 1 || b[7] == 3 || b[7] == 4);
+            w = decoded ? b[5] << 8 | b[6] : 0;
+            h = decoded ? b[3] << 8 | b[4] : 0;
+            return true;
+        }
+        const long length = long(b[0]) << 8 | b[1];
+        const bool header = m == 0xC4 || m == 0xDB || m == 0xDD || (m >= 0xE0 && m <= 0xEF) || m == 0xFE;
+        if (!header || length < 2 || std::fseek(f, length - 2, SEEK_CUR) != 0) return false;
+    }
+    return false;
+}
 
 // The pixels a file's header announces when it would be decoded, else 0.
+// The headers lie in the first part, but for a JPEG's frame header after
+// large metadata (XMP, ICC profiles), walked to by seeks; a picture whose
+// size cannot be told counts as the largest one allowed.
 uint64_t announcedPixels(const std::filesystem::path& path)
 {
     std::FILE* f = openRegularFile(path);
     if (!f) return 0;
-    // The headers lie at the start; a picture whose size lies further costs
-    // nothing here (its worker still refuses it by its size).
     std::vector<uint8_t> head(kHeaderBytes);
     head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
     int w = 0, h = 0, comp = 0;
-    const bool known = pictureBytesFault(head.data(), head.size(), false).empty() &&
-                       stbi_info_from_memory(head.data(), int(head.size()), &w, &h, &comp) != 0;
-    return known && refusedSize(w, h).empty() ? uint64_t(w) * uint64_t(h) : 0;
+    bool known = true;   // 0 x 0 when refused
+    if (pictureBytesFault(head.data(), head.size(), false).empty() &&
+        !stbi_info_from_memory(head.data(), int(head.size()), &w, &h, &comp)) {
+        w = h = 0;
+        if (head.size() == kHeaderBytes && head[0] == 0xFF) known = jpegFrameSize(f, w, h);
+    }
+    std::fclose(f);
+    if (!known) return kMaxPicturePixels;
+    return refusedSize(w, h).empty() ? uint64_t(w) * uint64_t(h) : 0;
 }
 
 uint64_t cachedPixels()

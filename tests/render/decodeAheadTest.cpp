@@ -250,6 +250,42 @@ TEST(DecodeAhead, ScanDataIsWalkedAsTheDecoderReadsIt)
     EXPECT_EQ(image.error, "a Huffman table holds more than 256 symbols");
 }
 
+// Metadata larger than the header read does not make a picture free: the
+// frame header is found past it, or the picture counts as the largest.
+TEST(DecodeAhead, MetadataBeforeTheFrameDoesNotHideTheSize)
+{
+    fx::DataFolder dir;
+    clearDecodeCache();
+    const uint64_t budget = decodeCachePixelBudget;
+    decodeCachePixelBudget = 100;
+    auto cached = [] {
+        std::vector<std::string> names;
+        for (const std::string& p : decodeCachePaths()) names.push_back(std::filesystem::path(p).filename());
+        return names;
+    };
+    const auto a = fx::writePatternPng(dir.path() / "a.png", 8, 5);
+    const fx::Bytes small = fx::makeJpeg({.width = 8, .height = 5, .appBytes = 300 * 1024});
+    const fx::Bytes large = fx::makeJpeg({.width = 12, .height = 10, .appBytes = 300 * 1024});
+    const auto smallPath = dir.write("small.jpg", small), largePath = dir.write("large.jpg", large);
+    // Cut inside the metadata: the size cannot be told.
+    const auto cutPath = dir.write("cut.jpg", fx::Bytes(large.begin(), large.begin() + 200 * 1024));
+
+    requestDecode(a, at(1));
+    std::shared_ptr<DecodedPicture> held = requestDecode(smallPath, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"a.png", "small.jpg"})) << "40 + 40 of 100";
+    EXPECT_EQ(held->width, 8) << held->error;
+    held = requestDecode(largePath, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"large.jpg"})) << "120 of 100";
+    EXPECT_EQ(held->width, 12) << held->error;
+
+    clearDecodeCache();
+    requestDecode(a, at(1));
+    requestDecode(cutPath, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"cut.jpg"})) << "counted as the largest picture";
+    decodeCachePixelBudget = budget;
+    clearDecodeCache();
+}
+
 // One test: the job system starts and stops once per process.
 TEST(DecodeAhead, CacheJobsAndTheStoppedJobSystem)
 {
