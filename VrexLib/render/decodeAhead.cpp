@@ -56,21 +56,63 @@ std::string refusedSize(int w, int h)
 }
 
 constexpr size_t kHeaderBytes = 64 * 1024;
+// Segments walked to a JPEG frame header past the first part; metadata
+// split in segments of 64 KB needs about 16 per MB.
+constexpr int kMaxHeaderSegments = 4096;
+
+// A JPEG's size from its frame header, found by walking the segments the
+// decoder reads before it with a seek over each, so metadata of any size
+// costs a few reads. False when the walk cannot tell (padding between
+// segments, a segment that may not stand there, a cut file, too many).
+bool jpegFrameSize(std::FILE* f, int& w, int& h)
+{
+    auto marker = [f] {
+        if (std::fgetc(f) != 0xFF) return EOF;
+        int m = 0xFF;
+        while (m == 0xFF) m = std::fgetc(f);   // fill bytes
+        return m;
+    };
+    if (std::fseek(f, 0, SEEK_SET) != 0 || marker() != 0xD8) return false;
+    for (int i = 0; i < kMaxHeaderSegments; ++i) {
+        const int m = marker();
+        // Length, then for a frame: precision, height, width, components.
+        uint8_t b[8];
+        if (m == EOF || std::fread(b, 1, 2, f) != 2) return false;
+        if (m >= 0xC0 && m <= 0xC2) {
+            if (std::fread(b + 2, 1, 6, f) != 6) return false;
+            // The decoder takes 8-bit grey, YCbCr or CMYK only.
+            const bool decoded = b[2] == 8 && (b[7] == 1 || b[7] == 3 || b[7] == 4);
+            w = decoded ? b[5] << 8 | b[6] : 0;
+            h = decoded ? b[3] << 8 | b[4] : 0;
+            return true;
+        }
+        const long length = long(b[0]) << 8 | b[1];
+        const bool header = m == 0xC4 || m == 0xDB || m == 0xDD || (m >= 0xE0 && m <= 0xEF) || m == 0xFE;
+        if (!header || length < 2 || std::fseek(f, length - 2, SEEK_CUR) != 0) return false;
+    }
+    return false;
+}
 
 // The pixels a file's header announces when it would be decoded, else 0.
+// The headers lie in the first part, but for a JPEG's frame header after
+// large metadata (XMP, ICC profiles), walked to by seeks; a picture whose
+// size cannot be told counts as the largest one allowed.
 uint64_t announcedPixels(const std::filesystem::path& path)
 {
     std::FILE* f = openRegularFile(path);
     if (!f) return 0;
-    // The headers lie at the start; a picture whose size lies further costs
-    // nothing here (its worker still refuses it by its size).
     std::vector<uint8_t> head(kHeaderBytes);
     head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
     int w = 0, h = 0, comp = 0;
-    const bool known = pictureBytesFault(head.data(), head.size(), false).empty() &&
-                       stbi_info_from_memory(head.data(), int(head.size()), &w, &h, &comp) != 0;
-    return known && refusedSize(w, h).empty() ? uint64_t(w) * uint64_t(h) : 0;
+    bool known = true;   // 0 x 0 when refused
+    if (pictureBytesFault(head.data(), head.size(), false).empty() &&
+        !stbi_info_from_memory(head.data(), int(head.size()), &w, &h, &comp)) {
+        w = h = 0;
+        if (head.size() == kHeaderBytes && head[0] == 0xFF) known = jpegFrameSize(f, w, h);
+    }
+    std::fclose(f);
+    if (!known) return kMaxPicturePixels;
+    return refusedSize(w, h).empty() ? uint64_t(w) * uint64_t(h) : 0;
 }
 
 uint64_t cachedPixels()
@@ -125,14 +167,17 @@ const char* pngFault(const uint8_t* bytes, size_t size)
 }
 
 // Segments: 0xFF, the marker, then (but for RSTn, SOI, EOI and TEM) a u16
-// big-endian length that counts itself. Entropy-coded data after a start of
-// scan runs to the next 0xFF that is not 0xFF00 or RSTn. The walk follows
-// the decoder's: it looks for a marker byte by byte and reads zeros past
-// the end. whole: the bytes are the whole file, not its first part.
+// big-endian length that counts itself. Any marker may follow a run of 0xFF
+// fill bytes. The walk follows the decoder's: between segments it looks for
+// a marker byte by byte, in entropy-coded data it takes 0xFF... 0x00 as a
+// data byte and 0xFF... RSTn as a restart, and it reads zeros past the end.
+// whole: the bytes are the whole file, not its first part.
 const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 {
     auto byteAt = [&](size_t i) { return i < size ? bytes[i] : uint8_t(0); };
+    auto isRestart = [](uint8_t m) { return m >= 0xD0 && m <= 0xD7; };
     bool defined[2][4] = {};   // Huffman tables: DC, AC x 4
+    bool framed = false, progressive = false;
     // The start of image, after any fill bytes.
     size_t pos = 1;
     while (pos < size && bytes[pos] == 0xFF) ++pos;
@@ -152,10 +197,16 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         if (marker == 0xD9) return nullptr;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
         const size_t length = size_t(byteAt(pos)) << 8 | byteAt(pos + 1);
-        if (length < 2) return nullptr;   // the decoder's to refuse
+        // The decoder refuses such a segment too, but a walk that stopped
+        // here would pass whatever follows unchecked.
+        if (length < 2) return "a segment is shorter than its length field";
         if (whole && length > size - pos) return "a segment runs past the end of the file";
         const size_t seg = pos + 2, segSize = length - 2;
-        if (marker == 0xC4) {
+        if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
+            // The first frame header ends the decoder's header; it refuses any other.
+            framed = true;
+            progressive = marker == 0xC2;
+        } else if (marker == 0xC4) {
             // A table wherever one starts inside the segment, its counts
             // even past the segment's end.
             for (size_t at = seg; at < seg + segSize;) {
@@ -168,18 +219,33 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
                 at += 17 + symbols;
             }
         } else if (marker == 0xDA) {
+            // A sequential scan decodes with both tables whatever its
+            // spectral selection says; a progressive one with the DC table
+            // for coefficient 0, the AC table past it.
             const size_t n = byteAt(seg);
             const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
+            const bool usesDc = !progressive || ss == 0, usesAc = !progressive || se > 0;
             for (size_t c = 0; c < n; ++c) {
                 const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
-                if ((ss == 0 && (td > 3 || !defined[0][td])) || (se > 0 && (ta > 3 || !defined[1][ta])))
+                if ((usesDc && (td > 3 || !defined[0][td])) || (usesAc && (ta > 3 || !defined[1][ta])))
                     return "a scan uses a Huffman table never defined";
             }
             if (length > size - pos) return nullptr;
             pos += length;
-            while (size - pos >= 2 && !(bytes[pos] == 0xFF && bytes[pos + 1] != 0 &&
-                                        !(bytes[pos + 1] >= 0xD0 && bytes[pos + 1] <= 0xD7)))
-                ++pos;
+            while (size - pos >= 2) {
+                if (bytes[pos] != 0xFF) {
+                    ++pos;
+                    continue;
+                }
+                size_t next = pos + 1;
+                while (next < size && bytes[next] == 0xFF) ++next;
+                if (next < size && (bytes[next] == 0x00 || isRestart(bytes[next]))) {
+                    pos = next + 1;
+                    continue;
+                }
+                pos = next - 1;   // the marker's last 0xFF, or the end
+                break;
+            }
             continue;
         }
         if (length > size - pos) return nullptr;
@@ -192,8 +258,9 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 
 // Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
 // before reading it, writes past a Huffman table of more than 256 symbols
-// and reads a table no segment defined; such files are refused first
-// (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst).
+// and reads a table no segment defined; such files are refused first, the
+// tables after scan data too (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
+// DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt).
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
 {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

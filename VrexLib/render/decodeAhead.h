@@ -41,8 +41,9 @@ void clearDecodeCache();
 // The most pixels a replacement picture or mask may hold: 8192 x 8192,
 // 256 MiB decoded as RGBA.
 constexpr uint64_t kMaxPicturePixels = uint64_t(64) << 20;
-// The most pixels the cache keeps, as the files' headers announce them
-// (two of the largest pictures); tests may lower it.
+// The most pixels the cache keeps, as the files' headers announce them, a
+// picture whose size cannot be told counting as the largest (two of the
+// largest pictures); tests may lower it.
 extern uint64_t decodeCachePixelBudget;
 
 // The largest picture file read: an uncompressed RGBA picture at the pixel

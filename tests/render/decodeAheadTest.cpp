@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
@@ -135,6 +137,7 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
         return b;
     };
     const fx::Bytes scan = segment(0xDA, {1, 1, 0x00, 0, 63, 0});            // DC 0, AC 0, Ss 0, Se 63
+    const fx::Bytes progressive = segment(0xC2, {8, 0, 8, 0, 8, 1, 1, 0x11, 0});
     const fx::Bytes dcScan = segment(0xDA, {1, 1, 0x03, 0, 0, 0});           // progressive DC: AC 3 unused
     const fx::Bytes data = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};      // stuffed byte, restart marker
     auto withData = [&](const fx::Bytes& s) {
@@ -143,7 +146,12 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
         return b;
     };
     EXPECT_EQ(fault(jpeg({table(0x00, 12), table(0x10, 256), withData(scan)})), "");
-    EXPECT_EQ(fault(jpeg({table(0x00, 12), withData(dcScan)})), "");
+    EXPECT_EQ(fault(jpeg({progressive, table(0x00, 12), withData(dcScan)})), "");
+    // A sequential scan decodes with its AC table whatever its Se says.
+    EXPECT_EQ(fault(jpeg({table(0x00, 12), withData(dcScan)})), "a scan uses a Huffman table never defined");
+    // A length below 2 is the decoder's to refuse; the walk goes no further.
+    EXPECT_EQ(fault(jpeg({segment(0xE1, {}), {0xFF, 0xE2, 0x00, 0x01}, table(0x10, 300)})),
+              "a segment is shorter than its length field");
     EXPECT_EQ(fault(jpeg({table(0x00, 12), table(0x10, 257), withData(scan)})),
               "a Huffman table holds more than 256 symbols");
     EXPECT_EQ(fault(jpeg({table(0x00, 12), withData(scan)})), "a scan uses a Huffman table never defined");
@@ -171,6 +179,111 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
     image = decodeImageFile(dir.path() / "valid.png", 1);
     EXPECT_EQ(image.width, 4);
     freeDecodedImage(image);
+}
+
+// Any marker may follow 0xFF fill bytes, restarts in scan data included;
+// 0xFF 0xFF 0x00 there is a stuffed data byte, not a marker.
+TEST(DecodeAhead, ScanDataIsWalkedAsTheDecoderReadsIt)
+{
+    fx::DataFolder dir;
+    auto contains = [](const fx::Bytes& b, const fx::Bytes& part) {
+        return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
+    };
+    struct Case {
+        const char* name;
+        fx::JpegOptions options;
+    };
+    const Case cases[] = {
+        {"baseline, a restart after every block", {.width = 16, .height = 16, .restartInterval = 1, .fillBytes = 1}},
+        {"baseline, 37 x 21, every 4 blocks", {.width = 37, .height = 21, .restartInterval = 4, .fillBytes = 3}},
+        {"progressive, every 2 blocks", {.width = 24, .height = 16, .progressive = true, .restartInterval = 2, .fillBytes = 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fx::Bytes file = fx::makeJpeg(c.options);
+        ASSERT_TRUE(contains(file, {0xFF, 0xFF, 0xD1})) << "fill bytes before a restart";
+        ASSERT_TRUE(contains(file, {0xFF, 0x00})) << "stuffed bytes in the scan data";
+        EXPECT_EQ(pictureBytesFault(file.data(), file.size(), true), "");
+        dir.write("filled.jpg", file);
+        DecodedImage image = decodeImageFile(dir.path() / "filled.jpg", 4);
+        if (!image.pixels || image.width != c.options.width || image.height != c.options.height) {
+            ADD_FAILURE() << image.width << "x" << image.height << ": " << image.error;
+            freeDecodedImage(image);
+            continue;
+        }
+        int32_t off = 0;
+        for (int32_t y = 0; y < image.height; ++y)
+            for (int32_t x = 0; x < image.width; ++x) {
+                const uint8_t* p = image.pixels + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+                off += std::abs(p[0] - fx::jpegBlockValue(x / 8, y / 8)) > 1 || p[3] != 255;
+            }
+        EXPECT_EQ(off, 0) << "pixels away from their block's value";
+        freeDecodedImage(image);
+    }
+
+    // An 8 x 8 grey picture whose one block codes as 0 0 (DC difference 0,
+    // end of band); the decoder reads 0xFF 0xFF 0x00 in its scan data as
+    // one byte, finishes the scan and then takes a table of 4,080 symbols,
+    // which would overrun its 257-entry array.
+    fx::Bytes crafted = {0xFF, 0xD8};
+    auto add = [&](const fx::Bytes& b) { crafted.insert(crafted.end(), b.begin(), b.end()); };
+    fx::Bytes quant(65, 1);
+    quant[0] = 0;
+    add(fx::jpegSegment(0xDB, quant));
+    add(fx::jpegSegment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0}));
+    fx::Bytes oneCode(18, 0);   // class and number, one code of 1 bit, symbol 0
+    oneCode[1] = 1;
+    add(fx::jpegSegment(0xC4, oneCode));
+    oneCode[0] = 0x10;
+    add(fx::jpegSegment(0xC4, oneCode));
+    add(fx::jpegSegment(0xDA, {1, 1, 0x00, 0, 63, 0}));
+    add({0x3F, 0xFF, 0xFF, 0x00, 0x00, 0x00});
+    fx::Bytes large(17 + 16 * 255, 0);
+    large[0] = 0x10;
+    std::fill(large.begin() + 1, large.begin() + 17, uint8_t(255));
+    add(fx::jpegSegment(0xC4, large));
+    add({0xFF, 0xD9});
+    EXPECT_EQ(pictureBytesFault(crafted.data(), crafted.size(), true), "a Huffman table holds more than 256 symbols");
+    dir.write("crafted.jpg", crafted);
+    DecodedImage image = decodeImageFile(dir.path() / "crafted.jpg", 4);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.error, "a Huffman table holds more than 256 symbols");
+}
+
+// Metadata larger than the header read does not make a picture free: the
+// frame header is found past it, or the picture counts as the largest.
+TEST(DecodeAhead, MetadataBeforeTheFrameDoesNotHideTheSize)
+{
+    fx::DataFolder dir;
+    clearDecodeCache();
+    const uint64_t budget = decodeCachePixelBudget;
+    decodeCachePixelBudget = 100;
+    auto cached = [] {
+        std::vector<std::string> names;
+        for (const std::string& p : decodeCachePaths()) names.push_back(std::filesystem::path(p).filename());
+        return names;
+    };
+    const auto a = fx::writePatternPng(dir.path() / "a.png", 8, 5);
+    const fx::Bytes small = fx::makeJpeg({.width = 8, .height = 5, .appBytes = 300 * 1024});
+    const fx::Bytes large = fx::makeJpeg({.width = 12, .height = 10, .appBytes = 300 * 1024});
+    const auto smallPath = dir.write("small.jpg", small), largePath = dir.write("large.jpg", large);
+    // Cut inside the metadata: the size cannot be told.
+    const auto cutPath = dir.write("cut.jpg", fx::Bytes(large.begin(), large.begin() + 200 * 1024));
+
+    requestDecode(a, at(1));
+    std::shared_ptr<DecodedPicture> held = requestDecode(smallPath, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"a.png", "small.jpg"})) << "40 + 40 of 100";
+    EXPECT_EQ(held->width, 8) << held->error;
+    held = requestDecode(largePath, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"large.jpg"})) << "120 of 100";
+    EXPECT_EQ(held->width, 12) << held->error;
+
+    clearDecodeCache();
+    requestDecode(a, at(1));
+    requestDecode(cutPath, at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"cut.jpg"})) << "counted as the largest picture";
+    decodeCachePixelBudget = budget;
+    clearDecodeCache();
 }
 
 // One test: the job system starts and stops once per process.
