@@ -29,6 +29,7 @@ constexpr int32_t kJobQueue = 1;
 struct CacheEntry {
     std::shared_ptr<DecodedPicture> picture;
     uint64_t pixels = 0;   // as the header announced; 0 when it is refused
+    uintmax_t fileSize = 0;   // with the time, tells a file rewritten in place
 };
 std::unordered_map<std::string, CacheEntry> s_cache;
 std::deque<std::string> s_order;   // first-entry order
@@ -348,14 +349,17 @@ std::shared_ptr<DecodedPicture> requestDecode(const std::filesystem::path& path,
                                               std::filesystem::file_time_type fileTime)
 {
     const std::string key = path.string();
+    std::error_code ec;
+    const uintmax_t fileSize = std::filesystem::file_size(path, ec);
     auto found = s_cache.find(key);
-    if (found != s_cache.end() && found->second.picture->fileTime == fileTime)
+    if (found != s_cache.end() && found->second.picture->fileTime == fileTime &&
+        found->second.fileSize == (ec ? 0 : fileSize))
         return found->second.picture;
     auto picture = std::make_shared<DecodedPicture>();
     picture->fileTime = fileTime;
     if (found == s_cache.end())
         s_order.push_back(key);
-    s_cache[key] = CacheEntry{picture, announcedPixels(path)};
+    s_cache[key] = CacheEntry{picture, announcedPixels(path), ec ? 0 : fileSize};
     while (s_order.size() > kCachePaths) {
         s_cache.erase(s_order.front());
         s_order.pop_front();

@@ -1,7 +1,7 @@
 #pragma once
 // Replacement pictures decoded on the job system's workers ahead of need,
-// with a small cache keyed by path and file time. The cache is game-thread
-// only; each picture hands its fields over under its own mutex.
+// with a small cache keyed by path, file time and size. The cache is
+// game-thread only; each picture hands its fields over under its own mutex.
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -29,8 +29,9 @@ struct DecodedPicture {
     bool isReady();
 };
 
-// The cached picture for (path, fileTime), or a new one being decoded: on a
-// worker (tag 2, queue 1) while the job system runs, else at once here.
+// The cached picture for (path, fileTime) while the file keeps its size, or
+// a new one being decoded: on a worker (tag 2, queue 1) while the job system
+// runs, else at once here.
 std::shared_ptr<DecodedPicture> requestDecode(const std::filesystem::path& path,
                                               std::filesystem::file_time_type fileTime);
 // Decodes path into picture and marks it ready, whatever happens.

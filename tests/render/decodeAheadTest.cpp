@@ -286,6 +286,27 @@ TEST(DecodeAhead, MetadataBeforeTheFrameDoesNotHideTheSize)
     clearDecodeCache();
 }
 
+// A file mended in place under its old time (a copy that keeps times) is
+// decoded again: the cache tells it by its size.
+TEST(DecodeAhead, AFileRewrittenUnderItsTimeIsDecodedAgain)
+{
+    fx::DataFolder dir;
+    clearDecodeCache();
+    const auto path = dir.write("mended.png", std::string_view("not a picture"));
+    std::shared_ptr<DecodedPicture> broken = requestDecode(path, at(7));
+    broken->wait();
+    EXPECT_EQ(broken->pixels, nullptr);
+    EXPECT_EQ(requestDecode(path, at(7)).get(), broken.get());   // unchanged: cached
+
+    fx::writePatternPng(path, 6, 4);
+    std::shared_ptr<DecodedPicture> mended = requestDecode(path, at(7));
+    mended->wait();
+    EXPECT_NE(mended.get(), broken.get());
+    ASSERT_NE(mended->pixels, nullptr) << mended->error;
+    EXPECT_EQ(mended->width, 6);
+    clearDecodeCache();
+}
+
 // One test: the job system starts and stops once per process.
 TEST(DecodeAhead, CacheJobsAndTheStoppedJobSystem)
 {
