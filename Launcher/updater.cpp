@@ -39,7 +39,6 @@ namespace fs = std::filesystem;
 // Index:
 //   --- State ---
 //   --- Tools ---
-//   --- Versions ---
 //   --- Update folder lock ---
 //   --- Check ---
 //   --- Replacing files ---
@@ -332,49 +331,6 @@ bool readBoundedFile(const fs::path& path, int64_t maxBytes, std::string& out)
     return true;
 }
 
-// --- Versions ---
-
-std::vector<std::string> splitVersion(const std::string& version)
-{
-    std::vector<std::string> parts;
-    std::istringstream in(version);
-    for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
-    return parts;
-}
-
-static bool isNumber(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int32_t compareVersionParts(const std::string& a, const std::string& b)
-{
-    const std::vector<std::string> pa = splitVersion(a), pb = splitVersion(b);
-    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i) {
-        std::string x = pa[i], y = pb[i];
-        if (isNumber(x) && isNumber(y)) {
-            // Any length: leading zeros off, then the longer is larger.
-            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
-            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
-            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-        }
-        const int c = x.compare(y);
-        if (c != 0) return c < 0 ? -1 : 1;
-    }
-    return static_cast<int32_t>(pa.size()) - static_cast<int32_t>(pb.size());
-}
-
-int32_t compareVersions(const std::string& a, const std::string& b)
-{
-    const size_t da = a.find('-'), db = b.find('-');
-    const int32_t core = compareVersionParts(a.substr(0, da), b.substr(0, db));
-    if (core != 0) return core;
-    if (da == std::string::npos && db == std::string::npos) return 0;
-    if (da == std::string::npos) return 1;
-    if (db == std::string::npos) return -1;
-    return compareVersionParts(a.substr(da + 1), b.substr(db + 1));
-}
-
 // --- Update folder lock ---
 
 namespace {
@@ -479,6 +435,16 @@ void updateCheckThread()
     });
     if (!usable) {
         launcherLog("Update: ERROR: GitHub's answer has no tag_name");
+        s_state.exchange(4);
+        return;
+    }
+    // Release files are downloaded from the path "v" + version: any other
+    // tag names a release that could not be installed. Past the check
+    // above the tag holds nothing that could break a log line.
+    why.clear();
+    if (tag[0] != 'v') why = "it does not start with v";
+    if (!why.empty() || !isReleaseVersion(version, why)) {
+        launcherLog("Update: ERROR: the release tag %s is not a version: %s", tag.c_str(), why.c_str());
         s_state.exchange(4);
         return;
     }

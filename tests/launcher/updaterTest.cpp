@@ -201,6 +201,8 @@ const char* const kPrograms = "    z.writestr('Launcher', 'new launcher')\n    z
 
 } // namespace
 
+// Semantic Versioning's order, with cores of any length: nothing but a
+// newer release is newer, whatever letters or build metadata a tag holds.
 TEST(UpdaterVersions, CompareAsTheReleasesNumberThem)
 {
     struct Case {
@@ -221,15 +223,74 @@ TEST(UpdaterVersions, CompareAsTheReleasesNumberThem)
         {"1.007.4", "1.7.4", 0},
         {"1.99999999999999999999", "1.4294967297", 1},   // no overflow
         {"1.4294967296", "1.1", 1},
+        // Pre-releases: numbers by value and before words, words as text,
+        // the longer list later.
+        {"1.8.0-alpha", "1.8.0-alpha.1", -1},
+        {"1.8.0-alpha.1", "1.8.0-alpha.beta", -1},
+        {"1.8.0-alpha.beta", "1.8.0-beta", -1},
+        {"1.8.0-beta.11", "1.8.0-rc.1", -1},
+        {"1.8.0-2", "1.8.0-10", -1},
+        {"1.8.0-9", "1.8.0-a", -1},
+        {"1.8.0-rc-1", "1.8.0-rc", 1},
+        {"1.8.0-rc.1", "1.7.4", 1},
+        // Build metadata never counts.
+        {"1.7.4+hotfix", "1.7.4", 0},
+        {"1.8.9+hotfix", "1.8.10", -1},
+        {"1.8.0-rc.1+b.2", "1.8.0-rc.1+a", 0},
+        // No version is older than every version: no circle through 1.1x,
+        // no update from a word or a capital V.
+        {"1.2", "1.10", -1},
+        {"1.1x", "1.2", -1},
+        {"1.1x", "1.10", -1},
+        {"1.8.9a", "1.8.10", -1},
+        {"nightly", "1.7.4", -1},
+        {"V1.8.0", "1.7.4", -1},
+        {"1.8.0+", "1.7.4", -1},
     };
     for (const Case& c : cases) {
-        const int32_t r = compareVersions(c.a, c.b);
+        const int32_t r = compareVersions(c.a, c.b), back = compareVersions(c.b, c.a);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " against " << c.b;
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " against " << c.a;
     }
-    EXPECT_EQ(splitVersion("1..2"), (std::vector<std::string>{"1", "", "2"}));
-    EXPECT_EQ(splitVersion("1.2."), (std::vector<std::string>{"1", "2"}));
-    EXPECT_TRUE(splitVersion("").empty());
     EXPECT_EQ(getPackageName("1.8.0"), "Ashgrove-1.8.0-linux-x64.zip");
+}
+
+TEST(UpdaterVersions, OnlySemanticVersionsAreReleases)
+{
+    struct Case {
+        const char* text;
+        const char* why;   // empty: a version
+    };
+    const Case cases[] = {
+        {"1.7.4", ""},
+        {"1.10", ""},
+        {"1.8.0-rc.1+build.5", ""},
+        {"1.8.0-x-y.Z9", ""},
+        {"1.7.4+hotfix", ""},
+        {"1.8.0+20240101-a", ""},
+        {"", "its core is not numbers between dots"},
+        {"1..2", "its core is not numbers between dots"},
+        {"1.2.", "its core is not numbers between dots"},
+        {".1", "its core is not numbers between dots"},
+        {"1.7.4a", "its core is not numbers between dots"},
+        {"V1.8.0", "its core is not numbers between dots"},
+        {"nightly", "its core is not numbers between dots"},
+        {"-1.8.0", "its core is not numbers between dots"},
+        {"1.8.0-", "its pre-release is not identifiers between dots"},
+        {"1.8.0-rc..1", "its pre-release is not identifiers between dots"},
+        {"1.8.0-rc_1", "its pre-release is not identifiers between dots"},
+        {"1.8.0+", "its build metadata is not identifiers between dots"},
+        {"1.8.0+a..b", "its build metadata is not identifiers between dots"},
+        {"1.8.0+a+b", "its build metadata is not identifiers between dots"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(isReleaseVersion(c.text, why), !*c.why) << c.text;
+        EXPECT_EQ(why, c.why) << c.text;
+    }
+    // Every check compares against the build's own version.
+    std::string why;
+    EXPECT_TRUE(isReleaseVersion(getCurrentVersion(), why)) << why;
 }
 
 // Only the top-level tag and the names in the top-level assets count; the
@@ -516,7 +577,18 @@ TEST_F(Updater, CheckStates)
     const Case cases[] = {
         {releaseJson("v1.7.4", "1.7.4"), 2, "Update: latest release v1.7.4 (not newer)"},
         {releaseJson("v1.8.0", "1.8.0"), 3, "Update: latest release v1.8.0 (newer)"},
-        {releaseJson("1.10.0", "1.10.0"), 3, "Update: latest release 1.10.0 (newer)"},
+        {releaseJson("v1.8.0-rc.1", "1.8.0-rc.1"), 3, "Update: latest release v1.8.0-rc.1 (newer)"},
+        {releaseJson("v1.7.4+hotfix", "1.7.4+hotfix"), 2, "Update: latest release v1.7.4+hotfix (not newer)"},
+        // Its files are downloaded from the path "v" + version: a tag
+        // without it can never be installed, so it is never offered.
+        {releaseJson("1.10.0", "1.10.0"), 4,
+         "Update: ERROR: the release tag 1.10.0 is not a version: it does not start with v"},
+        {releaseJson("V1.8.0", "V1.8.0"), 4,
+         "Update: ERROR: the release tag V1.8.0 is not a version: it does not start with v"},
+        {releaseJson("v1.7.4a", "1.7.4a"), 4,
+         "Update: ERROR: the release tag v1.7.4a is not a version: its core is not numbers between dots"},
+        {releaseJson("vnightly", "nightly"), 4,
+         "Update: ERROR: the release tag vnightly is not a version: its core is not numbers between dots"},
         {"{\"tag_name\": \"v1.8.0\", \"assets\": [\"Ashgrove-1.8.0-linux-x64.zip\"]}", 2,
          "Update: latest release v1.8.0 (newer, its package is not ready yet)"},
         {releaseJson("v1.8/0", "1.8/0"), 4, "Update: ERROR: GitHub's answer has no tag_name"},
@@ -823,7 +895,7 @@ TEST_F(Updater, AnOldPackageCannotComeBackAsANewRelease)
     EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
 
     // Never an older or the same version, whatever asks for it.
-    for (const char* version : {"1.7.4", "1.7.0", "1.7.4-rc1"}) {
+    for (const char* version : {"1.7.4", "1.7.0", "1.7.4-rc1", "1.7.4+hotfix", "1.7.4a"}) {
         installUpdateThread(version);
         EXPECT_EQ(getUpdateState(), 7);
         EXPECT_TRUE(logHas("Update: ERROR: " + std::string(version) + " is not newer than 1.7.4")) << log();
