@@ -53,6 +53,7 @@ const char* const kUpdateProgramNames[2] = {"Launcher", "Kesto"};
 const char* const kVersionFileName = "version.txt";
 void (*afterUpdateFileReplacedForTests)(const std::string& name) = nullptr;
 void (*beforeUpdateFileUnpackedForTests)() = nullptr;
+void (*afterUpdateFolderLockedForTests)() = nullptr;
 
 namespace {
 
@@ -343,6 +344,7 @@ namespace {
 class UpdateFolderLock {
 public:
     bool busy = false;   // take failed because another launcher holds it
+    std::string why;     // why take failed
 
     UpdateFolderLock() = default;
     UpdateFolderLock(const UpdateFolderLock&) = delete;
@@ -352,29 +354,41 @@ public:
         if (fd >= 0) close(fd);
     }
     // Creates the folder when asked; false when it is missing, not a
-    // folder, or held by another launcher (busy is then set).
+    // folder, held by another launcher (busy is then set), or no longer the
+    // update folder once locked.
     bool take(const fs::path& folder, bool create)
     {
         std::error_code ec;
         if (create) fs::create_directories(folder, ec);
         fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return fail(strerror(errno));
         int rc;
         do rc = flock(fd, LOCK_EX | LOCK_NB);
         while (rc != 0 && errno == EINTR);
-        // Locked, but perhaps a folder that the holder removed meanwhile.
+        if (rc != 0) {
+            busy = errno == EWOULDBLOCK;
+            return fail(busy ? "another launcher is updating" : strerror(errno));
+        }
+        if (afterUpdateFolderLockedForTests) afterUpdateFolderLockedForTests();
+        // Locked, but perhaps a folder that its holder removed meanwhile,
+        // with a new one, perhaps another launcher's, in its place.
         struct stat held {}, now {};
-        if (rc == 0 && fstat(fd, &held) == 0 && lstat(folder.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-            held.st_ino == now.st_ino)
-            return true;
-        busy = rc != 0 && errno == EWOULDBLOCK;
-        close(fd);
-        fd = -1;
-        return false;
+        if (fstat(fd, &held) != 0 || lstat(folder.c_str(), &now) != 0 || held.st_dev != now.st_dev ||
+            held.st_ino != now.st_ino)
+            return fail("the folder was removed or replaced meanwhile");
+        return true;
     }
 
 private:
     int fd = -1;
+
+    bool fail(const char* reason)
+    {
+        why = reason;
+        if (fd >= 0) close(fd);
+        fd = -1;
+        return false;
+    }
 };
 
 constexpr const char* kUpdateFolderBusy = "Update: ERROR: another launcher is updating in this folder";
@@ -626,11 +640,20 @@ void removeUpdateLeftovers()
 {
     const fs::path folder = getUpdateFolder();
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(folder, ec))) return;
-    // A launcher that is installing now holds it: its journal is not ours.
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (!fs::exists(status)) return;
+    if (!fs::is_directory(status)) {
+        // A file or link in its place: no launcher works in it. unlink
+        // never removes a folder that took its place meanwhile.
+        const bool removed = unlink(folder.c_str()) == 0;
+        launcherLog("Update: leftovers of the last update %s", removed ? "removed" : "could not be removed");
+        return;
+    }
+    // Only its holder may touch the folder: another launcher may be
+    // installing in it now, or may have put a new one in its place.
     UpdateFolderLock lock;
-    if (!lock.take(folder, false) && lock.busy) {
-        launcherLog("Update: leftovers of the last update kept: another launcher is updating");
+    if (!lock.take(folder, false)) {
+        launcherLog("Update: leftovers of the last update kept: %s", lock.why.c_str());
         return;
     }
     try {

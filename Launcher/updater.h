@@ -79,3 +79,6 @@ void resetUpdaterForTests();
 extern void (*afterUpdateFileReplacedForTests)(const std::string& name);
 // Test seam: called before each file of the package is unpacked.
 extern void (*beforeUpdateFileUnpackedForTests)();
+// Test seam: called once the update folder's lock is taken, before the
+// lock makes sure the folder it locked is still the update folder.
+extern void (*afterUpdateFolderLockedForTests)();

@@ -107,6 +107,7 @@ protected:
         updateSettings() = saved;
         afterUpdateFileReplacedForTests = nullptr;
         beforeUpdateFileUnpackedForTests = nullptr;
+        afterUpdateFolderLockedForTests = nullptr;
         if (server > 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
@@ -935,6 +936,44 @@ TEST_F(Updater, ASecondLauncherKeepsOffARunningUpdate)
     removeUpdateLeftovers();
     EXPECT_EQ(fx::readText(app.path() / "Kesto"), "the other's old engine");
     EXPECT_FALSE(fs::exists(getUpdateFolder()));
+}
+
+// Two launchers start over an old update folder; the other one removes it
+// and makes its own while this one takes the lock: the new folder, its
+// journal and old copies included, is the other's to use, not ours to remove.
+TEST_F(Updater, LeftoversWhoseFolderWasReplacedAreKept)
+{
+    app.write("Update/journal", "0 notes.txt\n");
+    app.write("notes.txt", "kept");
+    afterUpdateFolderLockedForTests = [] {
+        afterUpdateFolderLockedForTests = nullptr;
+        fs::remove_all(getUpdateFolder());
+        fs::create_directories(getUpdateFolder() / "old");
+        std::ofstream(getUpdateFolder() / "journal") << "1 Kesto\n";
+        std::ofstream(getUpdateFolder() / "old/Kesto") << "the other's old engine";
+    };
+    removeUpdateLeftovers();
+    EXPECT_TRUE(logHas("Update: leftovers of the last update kept: the folder was removed or replaced meanwhile"))
+        << log();
+    EXPECT_EQ(fx::readText(getUpdateFolder() / "journal"), "1 Kesto\n");
+    EXPECT_EQ(fx::readText(getUpdateFolder() / "old/Kesto"), "the other's old engine");
+    expectOldFiles();
+    EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "kept");
+
+    // Left alone, the next start removes it (rolling back its journal).
+    removeUpdateLeftovers();
+    EXPECT_TRUE(logHas("Update: leftovers of the last update removed")) << log();
+    EXPECT_FALSE(fs::exists(getUpdateFolder()));
+    EXPECT_EQ(fx::readText(app.path() / "Kesto"), "the other's old engine");
+
+    // A link in the folder's place goes, never what it points at.
+    fx::DataFolder elsewhere;
+    elsewhere.write("journal", "0 notes.txt\n");
+    fs::create_directory_symlink(elsewhere.path(), getUpdateFolder());
+    removeUpdateLeftovers();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(getUpdateFolder())));
+    EXPECT_TRUE(fs::exists(elsewhere.path() / "journal"));
+    EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "kept");
 }
 
 // Closing the launcher during the unpack stops it before the next file.
