@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -77,6 +76,9 @@ std::thread& s_checkThread = s_threads.check;
 std::thread& s_installThread = s_threads.install;
 
 constexpr const char* kJournalName = "journal";
+// A line per file of the package's root ("0 " or "1 ", the name, a line
+// end): every package the zip reader takes fits.
+constexpr int64_t kMaxJournalBytes = int64_t(kZipMaxEntries) * (kZipMaxNameLength + 3);
 
 std::string utf8(const fs::path& path)
 {
@@ -312,7 +314,8 @@ bool downloadWithCurl(const std::string& address, const fs::path& target, int32_
 bool readBoundedFile(const fs::path& path, int64_t maxBytes, std::string& out)
 {
     out.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO waits for no writer (it is refused below).
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     const bool fits = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
@@ -620,15 +623,25 @@ bool replaceProgramFiles(const fs::path& packageRoot, const fs::path& oldFolder)
 // A journal left by a process that ended while it replaced files.
 static void rollBackInterruptedUpdate(const fs::path& folder)
 {
-    std::ifstream in(folder / kJournalName);
-    if (!in) return;
+    const fs::path journal = folder / kJournalName;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(journal, ec))) return;
+    // Ours is a regular file within the bound; anything else is not a
+    // journal of ours and undoes nothing.
+    std::string text;
+    if (!readBoundedFile(journal, kMaxJournalBytes, text)) {
+        launcherLog("Update: ERROR: %s could not be read, nothing was rolled back", kJournalName);
+        return;
+    }
     const fs::path appFolder = fs::path(getAppFolder());
     const fs::path oldFolder = folder / "old";
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') continue;
         const ReplacedEntry entry{line.substr(2), line[0] == '1'};
-        if (entry.name.find('/') != std::string::npos || entry.name == "." || entry.name == "..") continue;
-        std::error_code ec;
+        if (entry.name.find_first_of(std::string("/\0", 2)) != std::string::npos || entry.name == "." ||
+            entry.name == "..")
+            continue;
         // An old file still in place was never moved: nothing to undo.
         if (entry.movedAside && !fs::exists(fs::symlink_status(oldFolder / entry.name, ec))) continue;
         launcherLog("Update: %s %s", entry.name.c_str(),

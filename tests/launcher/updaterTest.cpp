@@ -976,6 +976,43 @@ TEST_F(Updater, LeftoversWhoseFolderWasReplacedAreKept)
     EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "kept");
 }
 
+// Only a journal such as the updater writes undoes anything: one past the
+// bound, a link, a FIFO (which would hold the start) or a name with a NUL in
+// it rolls nothing back, and the leftovers still go.
+TEST_F(Updater, AJournalThatIsNotOursRollsNothingBack)
+{
+    fx::DataFolder elsewhere;
+    elsewhere.write("journal", "0 notes.txt\n");
+    std::string large;
+    while (large.size() <= (size_t(4) << 20)) large += "0 notes.txt\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool unread;   // logged as unreadable
+    };
+    const fs::path journal = getUpdateFolder() / "journal";
+    const Case cases[] = {
+        {"past the bound", [&] { app.write("Update/journal", large); }, true},
+        {"a link", [&] { fs::create_symlink(elsewhere.path() / "journal", journal); }, true},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0); }, true},
+        {"a NUL in a name", [&] { app.write("Update/journal", std::string("0 notes.txt\0x\n", 14)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.write("notes.txt", "kept");
+        fs::create_directories(getUpdateFolder());
+        c.make();
+        removeUpdateLeftovers();
+        EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "kept");
+        EXPECT_EQ(logHas("Update: ERROR: journal could not be read, nothing was rolled back"), c.unread) << log();
+        EXPECT_TRUE(logHas("Update: leftovers of the last update removed")) << log();
+        EXPECT_FALSE(fs::exists(getUpdateFolder()));
+        closeLauncherLogForTests();
+        openLauncherLog();
+    }
+    EXPECT_EQ(fx::readText(elsewhere.path() / "journal"), "0 notes.txt\n");
+}
+
 // Closing the launcher during the unpack stops it before the next file.
 TEST_F(Updater, TheExitStopsAnUnpackBetweenFiles)
 {
