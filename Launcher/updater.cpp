@@ -188,19 +188,23 @@ int32_t runSystemTool(const std::string& program, const std::vector<std::string>
         return -1;
     }
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    int error = posix_spawn_file_actions_init(&actions);
+    const bool actionsMade = error == 0;
+    if (!error) error = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!error) error = posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (!error) error = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // Descriptors the launcher opened without close-on-exec (its log, a
+    // library's) stay ours, as for the game.
+    if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    int error = 0;
     {
         std::lock_guard<std::mutex> lock(s_toolMutex);
-        error = s_stopping ? ECANCELED
-                           : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
+        if (!error)
+            error = s_stopping ? ECANCELED
+                               : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
         if (error == 0) s_toolPid = pid;
     }
-    posix_spawn_file_actions_destroy(&actions);
+    if (actionsMade) posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
     if (error != 0) {

@@ -1013,6 +1013,30 @@ TEST_F(Updater, AJournalThatIsNotOursRollsNothingBack)
     EXPECT_EQ(fx::readText(elsewhere.path() / "journal"), "0 notes.txt\n");
 }
 
+// curl gets 0, 1 and 2 only: not the launcher's log, nor any descriptor
+// opened without close-on-exec.
+TEST_F(Updater, ToolsGetNoDescriptorOfTheLauncher)
+{
+    FX_NEED_TOOL(fx::hasTool("python3"), "python3");
+    const fs::path listing = app.path() / "fds.txt";
+    // The descriptors still open once the listing's own has closed.
+    app.write("fake-curl", "#!/usr/bin/python3\nimport os\n"
+                           "fds = [f for f in os.listdir('/proc/self/fd') if os.path.exists('/proc/self/fd/' + f)]\n"
+                           "open('" + listing.string() + "', 'w').write(' '.join(sorted(fds, key=int)))\n"
+                           "raise SystemExit(7)\n");
+    fs::permissions(app.path() / "fake-curl", fs::perms::owner_all);
+    useAddress("https://127.0.0.1:1");
+    updateSettings().curlProgram = (app.path() / "fake-curl").string();
+    const int held = open("/dev/null", O_RDONLY);   // inheritable
+    ASSERT_GE(held, 3);
+    startUpdateCheck();
+    EXPECT_EQ(settle(), 4);
+    close(held);
+    EXPECT_TRUE(logHas("Update: ERROR: download of https://127.0.0.1:1/repos/o/r/releases/latest failed (curl 7)"))
+        << log();
+    EXPECT_EQ(fx::readText(listing), "0 1 2");
+}
+
 // Closing the launcher during the unpack stops it before the next file.
 TEST_F(Updater, TheExitStopsAnUnpackBetweenFiles)
 {
