@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -39,7 +38,6 @@ namespace fs = std::filesystem;
 // Index:
 //   --- State ---
 //   --- Tools ---
-//   --- Versions ---
 //   --- Update folder lock ---
 //   --- Check ---
 //   --- Replacing files ---
@@ -54,6 +52,7 @@ const char* const kUpdateProgramNames[2] = {"Launcher", "Kesto"};
 const char* const kVersionFileName = "version.txt";
 void (*afterUpdateFileReplacedForTests)(const std::string& name) = nullptr;
 void (*beforeUpdateFileUnpackedForTests)() = nullptr;
+void (*afterUpdateFolderLockedForTests)() = nullptr;
 
 namespace {
 
@@ -77,6 +76,9 @@ std::thread& s_checkThread = s_threads.check;
 std::thread& s_installThread = s_threads.install;
 
 constexpr const char* kJournalName = "journal";
+// A line per file of the package's root ("0 " or "1 ", the name, a line
+// end): every package the zip reader takes fits.
+constexpr int64_t kMaxJournalBytes = int64_t(kZipMaxEntries) * (kZipMaxNameLength + 3);
 
 std::string utf8(const fs::path& path)
 {
@@ -186,19 +188,23 @@ int32_t runSystemTool(const std::string& program, const std::vector<std::string>
         return -1;
     }
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    int error = posix_spawn_file_actions_init(&actions);
+    const bool actionsMade = error == 0;
+    if (!error) error = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!error) error = posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (!error) error = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // Descriptors the launcher opened without close-on-exec (its log, a
+    // library's) stay ours, as for the game.
+    if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    int error = 0;
     {
         std::lock_guard<std::mutex> lock(s_toolMutex);
-        error = s_stopping ? ECANCELED
-                           : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
+        if (!error)
+            error = s_stopping ? ECANCELED
+                               : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), noEnvironment);
         if (error == 0) s_toolPid = pid;
     }
-    posix_spawn_file_actions_destroy(&actions);
+    if (actionsMade) posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
     if (error != 0) {
@@ -312,7 +318,8 @@ bool downloadWithCurl(const std::string& address, const fs::path& target, int32_
 bool readBoundedFile(const fs::path& path, int64_t maxBytes, std::string& out)
 {
     out.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO waits for no writer (it is refused below).
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     const bool fits = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
@@ -332,49 +339,6 @@ bool readBoundedFile(const fs::path& path, int64_t maxBytes, std::string& out)
     return true;
 }
 
-// --- Versions ---
-
-std::vector<std::string> splitVersion(const std::string& version)
-{
-    std::vector<std::string> parts;
-    std::istringstream in(version);
-    for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
-    return parts;
-}
-
-static bool isNumber(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int32_t compareVersionParts(const std::string& a, const std::string& b)
-{
-    const std::vector<std::string> pa = splitVersion(a), pb = splitVersion(b);
-    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i) {
-        std::string x = pa[i], y = pb[i];
-        if (isNumber(x) && isNumber(y)) {
-            // Any length: leading zeros off, then the longer is larger.
-            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
-            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
-            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-        }
-        const int c = x.compare(y);
-        if (c != 0) return c < 0 ? -1 : 1;
-    }
-    return static_cast<int32_t>(pa.size()) - static_cast<int32_t>(pb.size());
-}
-
-int32_t compareVersions(const std::string& a, const std::string& b)
-{
-    const size_t da = a.find('-'), db = b.find('-');
-    const int32_t core = compareVersionParts(a.substr(0, da), b.substr(0, db));
-    if (core != 0) return core;
-    if (da == std::string::npos && db == std::string::npos) return 0;
-    if (da == std::string::npos) return 1;
-    if (db == std::string::npos) return -1;
-    return compareVersionParts(a.substr(da + 1), b.substr(db + 1));
-}
-
 // --- Update folder lock ---
 
 namespace {
@@ -387,6 +351,7 @@ namespace {
 class UpdateFolderLock {
 public:
     bool busy = false;   // take failed because another launcher holds it
+    std::string why;     // why take failed
 
     UpdateFolderLock() = default;
     UpdateFolderLock(const UpdateFolderLock&) = delete;
@@ -396,29 +361,41 @@ public:
         if (fd >= 0) close(fd);
     }
     // Creates the folder when asked; false when it is missing, not a
-    // folder, or held by another launcher (busy is then set).
+    // folder, held by another launcher (busy is then set), or no longer the
+    // update folder once locked.
     bool take(const fs::path& folder, bool create)
     {
         std::error_code ec;
         if (create) fs::create_directories(folder, ec);
         fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return fail(strerror(errno));
         int rc;
         do rc = flock(fd, LOCK_EX | LOCK_NB);
         while (rc != 0 && errno == EINTR);
-        // Locked, but perhaps a folder that the holder removed meanwhile.
+        if (rc != 0) {
+            busy = errno == EWOULDBLOCK;
+            return fail(busy ? "another launcher is updating" : strerror(errno));
+        }
+        if (afterUpdateFolderLockedForTests) afterUpdateFolderLockedForTests();
+        // Locked, but perhaps a folder that its holder removed meanwhile,
+        // with a new one, perhaps another launcher's, in its place.
         struct stat held {}, now {};
-        if (rc == 0 && fstat(fd, &held) == 0 && lstat(folder.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-            held.st_ino == now.st_ino)
-            return true;
-        busy = rc != 0 && errno == EWOULDBLOCK;
-        close(fd);
-        fd = -1;
-        return false;
+        if (fstat(fd, &held) != 0 || lstat(folder.c_str(), &now) != 0 || held.st_dev != now.st_dev ||
+            held.st_ino != now.st_ino)
+            return fail("the folder was removed or replaced meanwhile");
+        return true;
     }
 
 private:
     int fd = -1;
+
+    bool fail(const char* reason)
+    {
+        why = reason;
+        if (fd >= 0) close(fd);
+        fd = -1;
+        return false;
+    }
 };
 
 constexpr const char* kUpdateFolderBusy = "Update: ERROR: another launcher is updating in this folder";
@@ -479,6 +456,16 @@ void updateCheckThread()
     });
     if (!usable) {
         launcherLog("Update: ERROR: GitHub's answer has no tag_name");
+        s_state.exchange(4);
+        return;
+    }
+    // Release files are downloaded from the path "v" + version: any other
+    // tag names a release that could not be installed. Past the check
+    // above the tag holds nothing that could break a log line.
+    why.clear();
+    if (tag[0] != 'v') why = "it does not start with v";
+    if (!why.empty() || !isReleaseVersion(version, why)) {
+        launcherLog("Update: ERROR: the release tag %s is not a version: %s", tag.c_str(), why.c_str());
         s_state.exchange(4);
         return;
     }
@@ -640,15 +627,25 @@ bool replaceProgramFiles(const fs::path& packageRoot, const fs::path& oldFolder)
 // A journal left by a process that ended while it replaced files.
 static void rollBackInterruptedUpdate(const fs::path& folder)
 {
-    std::ifstream in(folder / kJournalName);
-    if (!in) return;
+    const fs::path journal = folder / kJournalName;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(journal, ec))) return;
+    // Ours is a regular file within the bound; anything else is not a
+    // journal of ours and undoes nothing.
+    std::string text;
+    if (!readBoundedFile(journal, kMaxJournalBytes, text)) {
+        launcherLog("Update: ERROR: %s could not be read, nothing was rolled back", kJournalName);
+        return;
+    }
     const fs::path appFolder = fs::path(getAppFolder());
     const fs::path oldFolder = folder / "old";
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') continue;
         const ReplacedEntry entry{line.substr(2), line[0] == '1'};
-        if (entry.name.find('/') != std::string::npos || entry.name == "." || entry.name == "..") continue;
-        std::error_code ec;
+        if (entry.name.find_first_of(std::string("/\0", 2)) != std::string::npos || entry.name == "." ||
+            entry.name == "..")
+            continue;
         // An old file still in place was never moved: nothing to undo.
         if (entry.movedAside && !fs::exists(fs::symlink_status(oldFolder / entry.name, ec))) continue;
         launcherLog("Update: %s %s", entry.name.c_str(),
@@ -660,11 +657,20 @@ void removeUpdateLeftovers()
 {
     const fs::path folder = getUpdateFolder();
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(folder, ec))) return;
-    // A launcher that is installing now holds it: its journal is not ours.
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (!fs::exists(status)) return;
+    if (!fs::is_directory(status)) {
+        // A file or link in its place: no launcher works in it. unlink
+        // never removes a folder that took its place meanwhile.
+        const bool removed = unlink(folder.c_str()) == 0;
+        launcherLog("Update: leftovers of the last update %s", removed ? "removed" : "could not be removed");
+        return;
+    }
+    // Only its holder may touch the folder: another launcher may be
+    // installing in it now, or may have put a new one in its place.
     UpdateFolderLock lock;
-    if (!lock.take(folder, false) && lock.busy) {
-        launcherLog("Update: leftovers of the last update kept: another launcher is updating");
+    if (!lock.take(folder, false)) {
+        launcherLog("Update: leftovers of the last update kept: %s", lock.why.c_str());
         return;
     }
     try {

@@ -66,9 +66,6 @@ bool downloadWithCurl(const std::string& address, const std::filesystem::path& t
                       int64_t maxBytes);
 // A regular file of at most maxBytes, whole; false otherwise (out empty).
 bool readBoundedFile(const std::filesystem::path& path, int64_t maxBytes, std::string& out);
-std::vector<std::string> splitVersion(const std::string& version);
-int32_t compareVersionParts(const std::string& a, const std::string& b);
-int32_t compareVersions(const std::string& a, const std::string& b);
 std::string getPackageName(const std::string& version);
 std::filesystem::path getUpdateFolder();
 std::filesystem::path findPackageRoot(const std::filesystem::path& unpacked);
@@ -82,3 +79,6 @@ void resetUpdaterForTests();
 extern void (*afterUpdateFileReplacedForTests)(const std::string& name);
 // Test seam: called before each file of the package is unpacked.
 extern void (*beforeUpdateFileUnpackedForTests)();
+// Test seam: called once the update folder's lock is taken, before the
+// lock makes sure the folder it locked is still the update folder.
+extern void (*afterUpdateFolderLockedForTests)();

@@ -107,6 +107,7 @@ protected:
         updateSettings() = saved;
         afterUpdateFileReplacedForTests = nullptr;
         beforeUpdateFileUnpackedForTests = nullptr;
+        afterUpdateFolderLockedForTests = nullptr;
         if (server > 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
@@ -201,6 +202,8 @@ const char* const kPrograms = "    z.writestr('Launcher', 'new launcher')\n    z
 
 } // namespace
 
+// Semantic Versioning's order, with cores of any length: nothing but a
+// newer release is newer, whatever letters or build metadata a tag holds.
 TEST(UpdaterVersions, CompareAsTheReleasesNumberThem)
 {
     struct Case {
@@ -221,15 +224,74 @@ TEST(UpdaterVersions, CompareAsTheReleasesNumberThem)
         {"1.007.4", "1.7.4", 0},
         {"1.99999999999999999999", "1.4294967297", 1},   // no overflow
         {"1.4294967296", "1.1", 1},
+        // Pre-releases: numbers by value and before words, words as text,
+        // the longer list later.
+        {"1.8.0-alpha", "1.8.0-alpha.1", -1},
+        {"1.8.0-alpha.1", "1.8.0-alpha.beta", -1},
+        {"1.8.0-alpha.beta", "1.8.0-beta", -1},
+        {"1.8.0-beta.11", "1.8.0-rc.1", -1},
+        {"1.8.0-2", "1.8.0-10", -1},
+        {"1.8.0-9", "1.8.0-a", -1},
+        {"1.8.0-rc-1", "1.8.0-rc", 1},
+        {"1.8.0-rc.1", "1.7.4", 1},
+        // Build metadata never counts.
+        {"1.7.4+hotfix", "1.7.4", 0},
+        {"1.8.9+hotfix", "1.8.10", -1},
+        {"1.8.0-rc.1+b.2", "1.8.0-rc.1+a", 0},
+        // No version is older than every version: no circle through 1.1x,
+        // no update from a word or a capital V.
+        {"1.2", "1.10", -1},
+        {"1.1x", "1.2", -1},
+        {"1.1x", "1.10", -1},
+        {"1.8.9a", "1.8.10", -1},
+        {"nightly", "1.7.4", -1},
+        {"V1.8.0", "1.7.4", -1},
+        {"1.8.0+", "1.7.4", -1},
     };
     for (const Case& c : cases) {
-        const int32_t r = compareVersions(c.a, c.b);
+        const int32_t r = compareVersions(c.a, c.b), back = compareVersions(c.b, c.a);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " against " << c.b;
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " against " << c.a;
     }
-    EXPECT_EQ(splitVersion("1..2"), (std::vector<std::string>{"1", "", "2"}));
-    EXPECT_EQ(splitVersion("1.2."), (std::vector<std::string>{"1", "2"}));
-    EXPECT_TRUE(splitVersion("").empty());
     EXPECT_EQ(getPackageName("1.8.0"), "Ashgrove-1.8.0-linux-x64.zip");
+}
+
+TEST(UpdaterVersions, OnlySemanticVersionsAreReleases)
+{
+    struct Case {
+        const char* text;
+        const char* why;   // empty: a version
+    };
+    const Case cases[] = {
+        {"1.7.4", ""},
+        {"1.10", ""},
+        {"1.8.0-rc.1+build.5", ""},
+        {"1.8.0-x-y.Z9", ""},
+        {"1.7.4+hotfix", ""},
+        {"1.8.0+20240101-a", ""},
+        {"", "its core is not numbers between dots"},
+        {"1..2", "its core is not numbers between dots"},
+        {"1.2.", "its core is not numbers between dots"},
+        {".1", "its core is not numbers between dots"},
+        {"1.7.4a", "its core is not numbers between dots"},
+        {"V1.8.0", "its core is not numbers between dots"},
+        {"nightly", "its core is not numbers between dots"},
+        {"-1.8.0", "its core is not numbers between dots"},
+        {"1.8.0-", "its pre-release is not identifiers between dots"},
+        {"1.8.0-rc..1", "its pre-release is not identifiers between dots"},
+        {"1.8.0-rc_1", "its pre-release is not identifiers between dots"},
+        {"1.8.0+", "its build metadata is not identifiers between dots"},
+        {"1.8.0+a..b", "its build metadata is not identifiers between dots"},
+        {"1.8.0+a+b", "its build metadata is not identifiers between dots"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(isReleaseVersion(c.text, why), !*c.why) << c.text;
+        EXPECT_EQ(why, c.why) << c.text;
+    }
+    // Every check compares against the build's own version.
+    std::string why;
+    EXPECT_TRUE(isReleaseVersion(getCurrentVersion(), why)) << why;
 }
 
 // Only the top-level tag and the names in the top-level assets count; the
@@ -516,7 +578,18 @@ TEST_F(Updater, CheckStates)
     const Case cases[] = {
         {releaseJson("v1.7.4", "1.7.4"), 2, "Update: latest release v1.7.4 (not newer)"},
         {releaseJson("v1.8.0", "1.8.0"), 3, "Update: latest release v1.8.0 (newer)"},
-        {releaseJson("1.10.0", "1.10.0"), 3, "Update: latest release 1.10.0 (newer)"},
+        {releaseJson("v1.8.0-rc.1", "1.8.0-rc.1"), 3, "Update: latest release v1.8.0-rc.1 (newer)"},
+        {releaseJson("v1.7.4+hotfix", "1.7.4+hotfix"), 2, "Update: latest release v1.7.4+hotfix (not newer)"},
+        // Its files are downloaded from the path "v" + version: a tag
+        // without it can never be installed, so it is never offered.
+        {releaseJson("1.10.0", "1.10.0"), 4,
+         "Update: ERROR: the release tag 1.10.0 is not a version: it does not start with v"},
+        {releaseJson("V1.8.0", "V1.8.0"), 4,
+         "Update: ERROR: the release tag V1.8.0 is not a version: it does not start with v"},
+        {releaseJson("v1.7.4a", "1.7.4a"), 4,
+         "Update: ERROR: the release tag v1.7.4a is not a version: its core is not numbers between dots"},
+        {releaseJson("vnightly", "nightly"), 4,
+         "Update: ERROR: the release tag vnightly is not a version: its core is not numbers between dots"},
         {"{\"tag_name\": \"v1.8.0\", \"assets\": [\"Ashgrove-1.8.0-linux-x64.zip\"]}", 2,
          "Update: latest release v1.8.0 (newer, its package is not ready yet)"},
         {releaseJson("v1.8/0", "1.8/0"), 4, "Update: ERROR: GitHub's answer has no tag_name"},
@@ -823,7 +896,7 @@ TEST_F(Updater, AnOldPackageCannotComeBackAsANewRelease)
     EXPECT_FALSE(fs::exists(app.path() / "notes.txt"));
 
     // Never an older or the same version, whatever asks for it.
-    for (const char* version : {"1.7.4", "1.7.0", "1.7.4-rc1"}) {
+    for (const char* version : {"1.7.4", "1.7.0", "1.7.4-rc1", "1.7.4+hotfix", "1.7.4a"}) {
         installUpdateThread(version);
         EXPECT_EQ(getUpdateState(), 7);
         EXPECT_TRUE(logHas("Update: ERROR: " + std::string(version) + " is not newer than 1.7.4")) << log();
@@ -863,6 +936,105 @@ TEST_F(Updater, ASecondLauncherKeepsOffARunningUpdate)
     removeUpdateLeftovers();
     EXPECT_EQ(fx::readText(app.path() / "Kesto"), "the other's old engine");
     EXPECT_FALSE(fs::exists(getUpdateFolder()));
+}
+
+// Two launchers start over an old update folder; the other one removes it
+// and makes its own while this one takes the lock: the new folder, its
+// journal and old copies included, is the other's to use, not ours to remove.
+TEST_F(Updater, LeftoversWhoseFolderWasReplacedAreKept)
+{
+    app.write("Update/journal", "0 notes.txt\n");
+    app.write("notes.txt", "kept");
+    afterUpdateFolderLockedForTests = [] {
+        afterUpdateFolderLockedForTests = nullptr;
+        fs::remove_all(getUpdateFolder());
+        fs::create_directories(getUpdateFolder() / "old");
+        std::ofstream(getUpdateFolder() / "journal") << "1 Kesto\n";
+        std::ofstream(getUpdateFolder() / "old/Kesto") << "the other's old engine";
+    };
+    removeUpdateLeftovers();
+    EXPECT_TRUE(logHas("Update: leftovers of the last update kept: the folder was removed or replaced meanwhile"))
+        << log();
+    EXPECT_EQ(fx::readText(getUpdateFolder() / "journal"), "1 Kesto\n");
+    EXPECT_EQ(fx::readText(getUpdateFolder() / "old/Kesto"), "the other's old engine");
+    expectOldFiles();
+    EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "kept");
+
+    // Left alone, the next start removes it (rolling back its journal).
+    removeUpdateLeftovers();
+    EXPECT_TRUE(logHas("Update: leftovers of the last update removed")) << log();
+    EXPECT_FALSE(fs::exists(getUpdateFolder()));
+    EXPECT_EQ(fx::readText(app.path() / "Kesto"), "the other's old engine");
+
+    // A link in the folder's place goes, never what it points at.
+    fx::DataFolder elsewhere;
+    elsewhere.write("journal", "0 notes.txt\n");
+    fs::create_directory_symlink(elsewhere.path(), getUpdateFolder());
+    removeUpdateLeftovers();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(getUpdateFolder())));
+    EXPECT_TRUE(fs::exists(elsewhere.path() / "journal"));
+    EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "kept");
+}
+
+// Only a journal such as the updater writes undoes anything: one past the
+// bound, a link, a FIFO (which would hold the start) or a name with a NUL in
+// it rolls nothing back, and the leftovers still go.
+TEST_F(Updater, AJournalThatIsNotOursRollsNothingBack)
+{
+    fx::DataFolder elsewhere;
+    elsewhere.write("journal", "0 notes.txt\n");
+    std::string large;
+    while (large.size() <= (size_t(4) << 20)) large += "0 notes.txt\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool unread;   // logged as unreadable
+    };
+    const fs::path journal = getUpdateFolder() / "journal";
+    const Case cases[] = {
+        {"past the bound", [&] { app.write("Update/journal", large); }, true},
+        {"a link", [&] { fs::create_symlink(elsewhere.path() / "journal", journal); }, true},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0); }, true},
+        {"a NUL in a name", [&] { app.write("Update/journal", std::string("0 notes.txt\0x\n", 14)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.write("notes.txt", "kept");
+        fs::create_directories(getUpdateFolder());
+        c.make();
+        removeUpdateLeftovers();
+        EXPECT_EQ(fx::readText(app.path() / "notes.txt"), "kept");
+        EXPECT_EQ(logHas("Update: ERROR: journal could not be read, nothing was rolled back"), c.unread) << log();
+        EXPECT_TRUE(logHas("Update: leftovers of the last update removed")) << log();
+        EXPECT_FALSE(fs::exists(getUpdateFolder()));
+        closeLauncherLogForTests();
+        openLauncherLog();
+    }
+    EXPECT_EQ(fx::readText(elsewhere.path() / "journal"), "0 notes.txt\n");
+}
+
+// curl gets 0, 1 and 2 only: not the launcher's log, nor any descriptor
+// opened without close-on-exec.
+TEST_F(Updater, ToolsGetNoDescriptorOfTheLauncher)
+{
+    FX_NEED_TOOL(fx::hasTool("python3"), "python3");
+    const fs::path listing = app.path() / "fds.txt";
+    // The descriptors still open once the listing's own has closed.
+    app.write("fake-curl", "#!/usr/bin/python3\nimport os\n"
+                           "fds = [f for f in os.listdir('/proc/self/fd') if os.path.exists('/proc/self/fd/' + f)]\n"
+                           "open('" + listing.string() + "', 'w').write(' '.join(sorted(fds, key=int)))\n"
+                           "raise SystemExit(7)\n");
+    fs::permissions(app.path() / "fake-curl", fs::perms::owner_all);
+    useAddress("https://127.0.0.1:1");
+    updateSettings().curlProgram = (app.path() / "fake-curl").string();
+    const int held = open("/dev/null", O_RDONLY);   // inheritable
+    ASSERT_GE(held, 3);
+    startUpdateCheck();
+    EXPECT_EQ(settle(), 4);
+    close(held);
+    EXPECT_TRUE(logHas("Update: ERROR: download of https://127.0.0.1:1/repos/o/r/releases/latest failed (curl 7)"))
+        << log();
+    EXPECT_EQ(fx::readText(listing), "0 1 2");
 }
 
 // Closing the launcher during the unpack stops it before the next file.
