@@ -176,7 +176,13 @@ int launcherMain()
 
     SDL_Rect usable{0, 0, 1920, 1040};
     const SDL_DisplayID display = SDL_GetPrimaryDisplay();
-    if (!display || !SDL_GetDisplayUsableBounds(display, &usable)) usable = SDL_Rect{0, 0, 1920, 1040};
+    // An empty usable area (a desktop work area that lies on another
+    // monitor) tells nothing: the display's whole bounds stand in.
+    if (!display || !SDL_GetDisplayUsableBounds(display, &usable) || usable.w <= 0 || usable.h <= 0) {
+        SDL_Rect bounds{};
+        const bool known = display && SDL_GetDisplayBounds(display, &bounds) && bounds.w > 0 && bounds.h > 0;
+        usable = known ? bounds : SDL_Rect{0, 0, 1920, 1040};
+    }
     const float contentScale = display ? SDL_GetDisplayContentScale(display) : 1.0f;
     const WindowSize size =
         computeWindowSize(state.windowWidth, state.windowHeight, usable.w, usable.h, contentScale);

@@ -113,6 +113,18 @@ TEST_F(LauncherProgram, StartsAndClosesOnSigterm)
                                                         "window.maximized = 0\n");
 }
 
+// A desktop whose work area lies on another monitor leaves the primary
+// display an empty usable area: the launcher sizes itself by the display's
+// bounds (1024 x 768 on the dummy driver), not by its smallest size.
+TEST_F(LauncherProgram, AnEmptyUsableAreaLeavesTheDisplayAsRoom)
+{
+    const LauncherRun r = run({"SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_DISPLAY_USABLE_BOUNDS=0,0,0,0"},
+                              1500);
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    const std::string cfg = fx::readText(appFolder / "launcher.cfg");
+    EXPECT_NE(cfg.find("window.width = 972\nwindow.height = 610\n"), std::string::npos) << cfg;
+}
+
 TEST_F(LauncherProgram, WindowOrSdlFailures)
 {
     std::vector<std::string> bogus = kHeadless;
