@@ -31,14 +31,12 @@
 LifeTargetScope::LifeTargetScope(int o)
     : savedActorIndex(currentActorIndex), savedActor(currentActor), object(o), switched(false)
 {
-    if (o < 0 || o >= static_cast<int>(worldObj.size()))
-        return;
-    const int slot = worldObj[o].actorIndex;
-    if (slot < 0 || slot >= kActorSlotCount)
+    Actor* actor = nativeLifeActor(o);
+    if (!actor)
         return;
     switched = true;
-    currentActorIndex = slot;
-    currentActor = &actorTable[slot];
+    currentActorIndex = worldObj[o].actorIndex;
+    currentActor = actor;
 }
 
 LifeTargetScope::~LifeTargetScope()
@@ -56,15 +54,15 @@ WorldObj* nativeLifeObject(int object, const char* helper)
     return nullptr;
 }
 
-namespace {
-
-Actor* objectActor(int object)
+Actor* nativeLifeActor(int object)
 {
     if (object < 0 || object >= static_cast<int>(worldObj.size()))
         return nullptr;
     const int slot = worldObj[object].actorIndex;
     return slot >= 0 && slot < kActorSlotCount ? &actorTable[slot] : nullptr;
 }
+
+namespace {
 
 Body* actorBody(const Actor& a)
 {
@@ -111,7 +109,7 @@ void life_CameraTarget(int o)
         return;
     cameraTarget = static_cast<int16_t>(o);
     const WorldObj& obj = worldObj[o];
-    if (Actor* a = objectActor(o)) {
+    if (Actor* a = nativeLifeActor(o)) {
         cameraTargetActor = static_cast<int16_t>(obj.actorIndex);
         if (a->ROOM != currentRoom) {
             roomChangeRequested = 1;
@@ -134,7 +132,7 @@ void life_CopyAngle(int o)
     if (!currentActor || !nativeLifeObject(o, "life_CopyAngle"))
         return;
     Actor& a = *currentActor;
-    if (const Actor* from = objectActor(o)) {
+    if (const Actor* from = nativeLifeActor(o)) {
         a.ALPHA = from->ALPHA;
         a.BETA = from->BETA;
         a.GAMMA = from->GAMMA;
@@ -203,7 +201,7 @@ int life_GetCHRONO()
 
 int life_GetDIST(int o)
 {
-    const Actor* other = objectActor(o);
+    const Actor* other = nativeLifeActor(o);
     if (!currentActor || !other)
         return 32000;
     const Actor& a = *currentActor;
@@ -217,7 +215,7 @@ int life_GetKEYBOARD()
 
 int life_GetPOSREL(int o)
 {
-    const Actor* other = objectActor(o);
+    const Actor* other = nativeLifeActor(o);
     return currentActor && other ? getPosRel(currentActor, other) : 0;
 }
 

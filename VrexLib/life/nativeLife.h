@@ -51,3 +51,6 @@ void life_WaitGameOver();
 
 // The world object with that number, or null (logged) when out of range.
 struct WorldObj* nativeLifeObject(int object, const char* helper);
+// The actor of world object `object`, or null when it has none or is out of
+// range (not logged).
+Actor* nativeLifeActor(int object);

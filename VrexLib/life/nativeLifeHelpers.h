@@ -529,29 +529,22 @@ inline int life_GetCVAR(int n) { return readLifeCVar(n); }
 
 inline bool life_ObjHasActor(int obj)
 {
-    const WorldObj* o = nativeLifeObject(obj, "life_ObjHasActor");
-    return o && o->actorIndex >= 0 && o->actorIndex < kActorSlotCount;
+    return nativeLifeObject(obj, "life_ObjHasActor") && nativeLifeActor(obj);
 }
-inline int life_ObjGetDIST(int obj, int target)
+// A field measured from the current actor, measured from obj's actor.
+template <typename... Params>
+inline int life_ObjMeasure(int obj, int (*get)(Params...), Params... params)
 {
     if (!life_ObjHasActor(obj))
         return 0;
     LifeTargetScope scope(obj);
-    return life_GetDIST(target);
+    return get(params...);
 }
-inline int life_ObjGetPOSREL(int obj, int target)
-{
-    if (!life_ObjHasActor(obj))
-        return 0;
-    LifeTargetScope scope(obj);
-    return life_GetPOSREL(target);
-}
+inline int life_ObjGetDIST(int obj, int target) { return life_ObjMeasure(obj, life_GetDIST, target); }
+inline int life_ObjGetPOSREL(int obj, int target) { return life_ObjMeasure(obj, life_GetPOSREL, target); }
 inline int life_ObjGetTEST_ZV_END_ANIM(int obj, int anim, int dy)
 {
-    if (!life_ObjHasActor(obj))
-        return 0;
-    LifeTargetScope scope(obj);
-    return life_GetTEST_ZV_END_ANIM(anim, dy);
+    return life_ObjMeasure(obj, life_GetTEST_ZV_END_ANIM, anim, dy);
 }
 
 // Field `field` (the 0-based selector, first game's numbering) of world
