@@ -462,9 +462,8 @@ void updateCheckThread()
     // Release files are downloaded from the path "v" + version: any other
     // tag names a release that could not be installed. Past the check
     // above the tag holds nothing that could break a log line.
-    why.clear();
-    if (tag[0] != 'v') why = "it does not start with v";
-    if (!why.empty() || !isReleaseVersion(version, why)) {
+    why = "it does not start with v";
+    if (tag[0] != 'v' || !isReleaseVersion(version, why)) {
         launcherLog("Update: ERROR: the release tag %s is not a version: %s", tag.c_str(), why.c_str());
         s_state.exchange(4);
         return;
