@@ -59,7 +59,8 @@ void BM_HeadlessIdleRun(benchmark::State& state)
         longRun = runIdle(data, kLongFrames);
         state.SetIterationTime(longRun.seconds);
     }
-    if (!requireWork(state, shortRun.ended && longRun.ended, "a run did not play all its frames"))
+    if (!requireWork(state, shortRun.ended && longRun.ended, "a run did not play all its frames") ||
+        !requireWork(state, shortRun.peakKb > 0 && longRun.peakKb > 0, "a run's peak size was not read"))
         return;
     const double growth = static_cast<double>(longRun.peakKb - shortRun.peakKb) * 1024.0 /
                           (kLongFrames - kShortFrames);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchCheck.h"
 #include "data/detect.h"
 #include "data/engineData.h"
 #include "data/gameFile.h"
@@ -85,8 +86,9 @@ void BM_NativeAgainstBytecode(benchmark::State& state)
     dup2(savedOut, 1);
     close(savedOut);
     close(devNull);
-    if (registry.size() != admitted)
-        state.SkipWithError("the fixture's admitted lives were not all registered");
+    // Nothing registered would time two empty loops.
+    requireWork(state, admitted > 0 && registry.size() == admitted && runs > 0,
+                "the fixture's admitted lives were not all registered and run");
     state.counters["lives"] = static_cast<double>(registry.size());
     state.counters["bytecodeNsPerCall"] = runs ? bytecodeNs / static_cast<double>(runs) : 0;
     state.counters["nativeNsPerCall"] = runs ? nativeNs / static_cast<double>(runs) : 0;
