@@ -34,6 +34,15 @@ protected:
         fs::copy_file(FAKE_ENGINE, app.path() / "Kesto");
         fs::permissions(app.path() / "Kesto", perms);
     }
+    // A state whose first game lies in a copy of the game's files.
+    fx::DataFolder copy;
+    LauncherState stateWithGameCopy()
+    {
+        copy.write("LISTBOD2.PAK", "x");
+        LauncherState state;
+        state.dataFolder[0] = copy.str();
+        return state;
+    }
     // What the fake engine wrote: "arg ..." lines, "cwd ...", "fds ...".
     std::string waitForRecord()
     {
@@ -150,10 +159,7 @@ TEST_F(StartGame, VethraFromTheFirstGamesCdImage)
 
 TEST_F(StartGame, MissingOrUnrunnableEngine)
 {
-    fx::DataFolder copy;
-    copy.write("LISTBOD2.PAK", "x");
-    LauncherState state;
-    state.dataFolder[0] = copy.str();
+    LauncherState state = stateWithGameCopy();
     refreshSelectedGame(state);
     playSelectedGame(state, "nctv1");
     EXPECT_FALSE(state.quitRequested);
@@ -173,10 +179,7 @@ TEST_F(StartGame, MissingOrUnrunnableEngine)
 TEST_F(StartGame, UnwritableOptionsHoldTheStart)
 {
     installEngine();
-    fx::DataFolder copy;
-    copy.write("LISTBOD2.PAK", "x");
-    LauncherState state;
-    state.dataFolder[0] = copy.str();
+    LauncherState state = stateWithGameCopy();
     const fs::path userData = app.path() / "UserData";
     fs::create_directory(userData / "nctv_remaster.cfg.tmp");   // the options cannot be written, even by root
     playSelectedGame(state, "nctv1");
@@ -191,10 +194,7 @@ TEST_F(StartGame, UnwritableOptionsHoldTheStart)
 TEST_F(StartGame, NoGameKeyStartsNothing)
 {
     installEngine();
-    fx::DataFolder copy;
-    copy.write("LISTBOD2.PAK", "x");
-    LauncherState state;
-    state.dataFolder[0] = copy.str();
+    LauncherState state = stateWithGameCopy();
     refreshSelectedGame(state);
     playSelectedGame(state, "");
     EXPECT_FALSE(state.quitRequested);
