@@ -7,21 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#pragma GCC diagnostic ignored "-Wuseless-cast"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
+#include "data/pictureDecoder.h"
 #include "launcherApp.h"
 
 extern const unsigned char cover0Data[];
@@ -48,22 +34,19 @@ EmbeddedPicture embeddedCover(uint32_t game)
 DecodedPicture decodePicture(const unsigned char* data, size_t size, int32_t maxSide)
 {
     DecodedPicture out;
-    if (!data || size == 0 || size > 0x7FFFFFFF) return out;
-    const int length = static_cast<int>(size);
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return out;
-    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+    if (!data || size == 0) return out;
+    DecodedImage image = decodePictureBytes(data, size, 4, [&](int32_t w, int32_t h) -> std::string {
+        if (w > 0 && h > 0 && w <= maxSide && h <= maxSide) return "";
         out.tooLarge = w > maxSide || h > maxSide;
         out.width = w;
         out.height = h;
-        return out;
-    }
-    unsigned char* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
-    if (!pixels) return out;
-    out.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    stbi_image_free(pixels);
-    out.width = w;
-    out.height = h;
+        return "too large";
+    });
+    if (!image.pixels) return out;
+    out.pixels.assign(image.pixels, image.pixels + static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    out.width = image.width;
+    out.height = image.height;
+    freeDecodedImage(image);
     return out;
 }
 

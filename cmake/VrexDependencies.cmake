@@ -1,11 +1,11 @@
 # Third-party libraries come from the system (Debian -dev packages) or from the
-# prefix tools/setup.sh builds (SDL3, Dear ImGui sources); nothing is copied in.
+# prefix tools/setup.sh builds (SDL3; Dear ImGui and stb sources); nothing is
+# copied in.
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(SDL3 3.2 REQUIRED CONFIG)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 
 # Dear ImGui: compiled here from the unpacked Debian source package.
 set(VREX_IMGUI_DIR "" CACHE PATH "Folder of the Dear ImGui sources")
@@ -41,8 +41,19 @@ endif()
 add_library(imgui_sdlrenderer STATIC ${VREX_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp)
 target_link_libraries(imgui_sdlrenderer PUBLIC imgui)
 
+# stb: the unpacked Debian source package. Its picture decoder must be 2.28 or
+# later: the earlier ones have public faults on corrupt files.
+set(VREX_STB_DIR "" CACHE PATH "Folder of the stb sources")
+if(NOT EXISTS "${VREX_STB_DIR}/stb_image.h")
+  message(FATAL_ERROR "VREX_STB_DIR must name the stb sources (run tools/setup.sh)")
+endif()
+file(STRINGS "${VREX_STB_DIR}/stb_image.h" stb_version_line LIMIT_COUNT 1 REGEX "stb_image - v[0-9.]+")
+string(REGEX MATCH "[0-9]+\\.[0-9]+" stb_version "${stb_version_line}")
+if(stb_version VERSION_LESS 2.28)
+  message(FATAL_ERROR "stb_image ${stb_version} in ${VREX_STB_DIR}: 2.28 or later is needed")
+endif()
 add_library(stb INTERFACE)
-target_include_directories(stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+target_include_directories(stb SYSTEM INTERFACE ${VREX_STB_DIR})
 
 if(VREX_TESTS)
   find_package(GTest REQUIRED)

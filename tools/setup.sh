@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, then builds
-# SDL3 and unpacks Dear ImGui from Debian's source packages into a cache.
+# SDL3 and unpacks Dear ImGui and stb from Debian's source packages into a
+# cache.
 # A second run skips every step that is already done.
 #
 # Prints, on its last line, the CMake cache arguments that point at the
@@ -9,6 +10,9 @@ set -euo pipefail
 
 SDL_SERIES=3.2
 IMGUI_SERIES=1.92
+# stb_image 2.30 and stb_image_write 1.16: bookworm's 2.27 has public
+# decoder faults fixed from 2.28 on.
+STB_SERIES=0.0~git20241109
 CACHE=${ASHGROVE_CACHE:-/var/cache/ashgrove}
 mkdir -p "$CACHE"
 
@@ -17,7 +21,7 @@ log() { printf '[setup] %s\n' "$*" >&2; }
 # --- Debian packages -----------------------------------------------------
 PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev binutils
-  zlib1g-dev libstb-dev fonts-inter libsndfile1-dev
+  zlib1g-dev fonts-inter libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libegl-dev libegl1 libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   clang-14 libclang-rt-14-dev
@@ -160,4 +164,9 @@ imgui_version=$(fetch_source imgui "$IMGUI_SERIES")
 IMGUI_DIR=$SRC_DIR/imgui-$imgui_version
 [ -f "$IMGUI_DIR/imgui.h" ] || { log "ImGui sources incomplete in $IMGUI_DIR"; exit 1; }
 
-echo "-DCMAKE_PREFIX_PATH=$SDL_PREFIX -DVREX_IMGUI_DIR=$IMGUI_DIR"
+# --- stb -------------------------------------------------------------------
+stb_version=$(fetch_source libstb "$STB_SERIES")
+STB_DIR=$SRC_DIR/libstb-$stb_version
+[ -f "$STB_DIR/stb_image.h" ] || { log "stb sources incomplete in $STB_DIR"; exit 1; }
+
+echo "-DCMAKE_PREFIX_PATH=$SDL_PREFIX -DVREX_IMGUI_DIR=$IMGUI_DIR -DVREX_STB_DIR=$STB_DIR"

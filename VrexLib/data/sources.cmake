@@ -2,6 +2,7 @@ set(VREX_DATA_SOURCES
   paths.cpp
   atomicFile.cpp
   pngWriter.cpp
+  pictureDecoder.cpp
   cdImage.cpp
   playerCdImage.cpp
   gameFile.cpp
@@ -25,6 +26,7 @@ set(VREX_DATA_SHARED_SOURCES
   paths.cpp
   atomicFile.cpp
   pngWriter.cpp
+  pictureDecoder.cpp
   cdImage.cpp
   playerCdImage.cpp
   gameFile.cpp

@@ -4,12 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-// The decoder stays private to this file: PNG only.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-
+#include "data/pictureDecoder.h"
 #include "platform/embeddedFiles.h"
 #include "platform/hooks.h"
 #include "platform/imguiBgfx.h"
@@ -67,19 +62,22 @@ PictureTexture s_padDrawing;
 PictureTexture s_controllerHint;
 }   // namespace
 
-// Decodes a PNG into an RGBA8 texture; on failure returns stb's reason.
-static const char* makePictureTexture(const uint8_t* data, uint64_t size, PictureTexture& out)
+// Decodes a PNG into an RGBA8 texture; on failure returns the reason.
+static std::string makePictureTexture(const uint8_t* data, uint64_t size, PictureTexture& out)
 {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
-    if (!pixels) return stbi_failure_reason() ? stbi_failure_reason() : "unknown";
+    // Sides fit the texture's 16-bit size.
+    DecodedImage image = decodePictureBytes(data, size_t(size), 4, [](int32_t w, int32_t h) {
+        return w <= 0 || h <= 0 || w > 4096 || h > 4096 ? "larger than an embedded picture may be" : "";
+    });
+    if (!image.pixels) return image.error;
+    const uint32_t w = uint32_t(image.width), h = uint32_t(image.height);
     out.handle = bgfx::createTexture2D(static_cast<uint16_t>(w), static_cast<uint16_t>(h), false, 1,
                                        bgfx::TextureFormat::RGBA8, BGFX_SAMPLER_U_CLAMP | BGFX_SAMPLER_V_CLAMP,
-                                       bgfx::copy(pixels, static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4));
-    out.width = w;
-    out.height = h;
-    stbi_image_free(pixels);
-    return nullptr;
+                                       bgfx::copy(image.pixels, w * h * 4));
+    out.width = image.width;
+    out.height = image.height;
+    freeDecodedImage(image);
+    return "";
 }
 
 static ImTextureID pictureTextureId(const PictureTexture& picture)
@@ -91,8 +89,8 @@ bool loadControllerDrawing(ImTextureID* texture, float* aspect)
 {
     if (!s_padDrawing.tried) {
         s_padDrawing.tried = true;
-        if (const char* reason = makePictureTexture(padDrawingData, padDrawingSize, s_padDrawing))
-            printf("[MAIN] Controls: the controller drawing could not be read (%s)\n", reason);
+        if (const std::string reason = makePictureTexture(padDrawingData, padDrawingSize, s_padDrawing); !reason.empty())
+            printf("[MAIN] Controls: the controller drawing could not be read (%s)\n", reason.c_str());
     }
     if (!bgfx::isValid(s_padDrawing.handle)) return false;
     if (texture) *texture = pictureTextureId(s_padDrawing);
@@ -127,8 +125,8 @@ void drawControllerHelp()
         uint64_t size = 0;
         if (!findEmbeddedFile("ControllerHint.png", &data, &size))
             printf("[MAIN] Controller help: ControllerHint.png is not embedded\n");
-        else if (const char* reason = makePictureTexture(data, size, s_controllerHint))
-            printf("[MAIN] Controller help: ControllerHint.png could not be read (%s)\n", reason);
+        else if (const std::string reason = makePictureTexture(data, size, s_controllerHint); !reason.empty())
+            printf("[MAIN] Controller help: ControllerHint.png could not be read (%s)\n", reason.c_str());
     }
     if (!bgfx::isValid(s_controllerHint.handle) || s_controllerHint.width <= 0 || s_controllerHint.height <= 0) return;
     const GameViewport view = getGameViewport();

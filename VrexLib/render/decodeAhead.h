@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "data/pictureDecoder.h"
+
 struct DecodedPicture {
     std::filesystem::file_time_type fileTime = std::filesystem::file_time_type::min();
     uint8_t* pixels = nullptr;   // RGBA, width x height x 4; null when decoding failed
@@ -50,23 +52,12 @@ extern uint64_t decodeCachePixelBudget;
 // The largest picture file read: an uncompressed RGBA picture at the pixel
 // budget, with room for its chunks.
 constexpr uint64_t kMaxPictureFileBytes = kMaxPicturePixels * 5;
-// What in a PNG or JPEG file's bytes the decoder would trust to its harm
-// (a chunk longer than the file, a Huffman table too large or never
-// defined), or empty. whole: the bytes are the whole file, not its first
-// part. Other formats pass; the decoder refuses what it does not know.
-std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);
 
 // A picture file decoded at once with the given channel count (1 grey, 4
 // RGBA). A header larger than the largest texture or above
 // kMaxPicturePixels is refused before any pixel is decoded, so a small file
 // cannot make us allocate gigabytes.
-struct DecodedImage {
-    uint8_t* pixels = nullptr;   // freed by freeDecodedImage
-    int32_t width = 0, height = 0;
-    std::string error;
-};
 DecodedImage decodeImageFile(const std::filesystem::path& path, int channels);
-void freeDecodedImage(DecodedImage& image);
 // The largest side decodeImageFile accepts: the renderer's largest texture,
 // 16384 before the renderer reports one.
 uint32_t largestPictureSide();

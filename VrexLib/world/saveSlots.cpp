@@ -6,12 +6,6 @@
 #include <imgui.h>
 #include <sys/stat.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include <stb_image.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,11 +15,11 @@
 
 #include "data/detect.h"
 #include "data/engineData.h"
+#include "data/pictureDecoder.h"
 #include "platform/input.h"
 #include "platform/osystem.h"
 #include "platform/window.h"
 #include "render/batches.h"
-#include "render/decodeAhead.h"
 #include "render/draw2d.h"
 #include "render/fades.h"
 #include "render/font.h"
@@ -87,23 +81,18 @@ bool decodeSavePreview(const uint8_t* bytes, size_t size, std::vector<uint8_t>& 
 {
     rgba.clear();
     width = height = 0;
-    if (!bytes || size > size_t(INT32_MAX))
-        return false;
-    int w = 0, h = 0, channels = 0;
     // Safety: the chunks and the header are read first; a small file may
     // announce a picture or a data chunk of gigabytes
     // (SaveSlots.PreviewsLargerThanTheEngineWritesAreNotShown).
-    if (!pictureBytesFault(bytes, size, true).empty() ||
-        !stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &channels) || w <= 0 || h <= 0 ||
-        w > kPreviewMaxSide || h > kPreviewMaxSide)
+    DecodedImage image = decodePictureBytes(bytes, size, 4, [](int32_t w, int32_t h) {
+        return w <= 0 || h <= 0 || w > kPreviewMaxSide || h > kPreviewMaxSide ? "too large" : "";
+    });
+    if (!image.pixels)
         return false;
-    stbi_uc* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4);
-    if (!pixels)
-        return false;
-    rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    width = w;
-    height = h;
-    stbi_image_free(pixels);
+    rgba.assign(image.pixels, image.pixels + static_cast<size_t>(image.width) * image.height * 4);
+    width = image.width;
+    height = image.height;
+    freeDecodedImage(image);
     return true;
 }
 

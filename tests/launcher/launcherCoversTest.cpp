@@ -51,7 +51,7 @@ TEST(LauncherCovers, SizeIsCheckedBeforeDecoding)
         int32_t maxSide;
         bool tooLarge;
     } cases[] = {
-        {pngHeader(100000, 100000), 16384, false},  // 40 GB: refused by the header reader itself
+        {pngHeader(100000, 100000), 16384, true},   // 40 GB
         {pngHeader(20000, 10), 16384, true},
         {pngHeader(10, 20000), 8192, true},
         {pngHeader(16, 16), 16384, false},          // claims a fitting size, but no pixel data follows

@@ -6,7 +6,7 @@
 # changed: the log of world load.
 # cmake -DWRITER=<firstGameListlifeWriter> -DWORK=<folder> -DSOURCE_DIR=<project>
 #       -DGENERATOR= -DBUILD_TYPE= -DCXX= -DCC= -DCXX_LAUNCHER= -DC_LAUNCHER=
-#       -DPREFIX_PATH= -DIMGUI_DIR= -DWERROR= -DSANITIZE= -P this
+#       -DPREFIX_PATH= -DIMGUI_DIR= -DSTB_DIR= -DWERROR= -DSANITIZE= -P this
 set(admitted 81)      # admitted entries of the fixture's seed
 set(changed 560)       # the last admitted one, which --change alters
 
@@ -41,7 +41,7 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK}/build -G ${GENERATOR}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC}
     -DCMAKE_CXX_COMPILER_LAUNCHER=${CXX_LAUNCHER} -DCMAKE_C_COMPILER_LAUNCHER=${C_LAUNCHER}
-    "-DCMAKE_PREFIX_PATH=${PREFIX_PATH}" -DVREX_IMGUI_DIR=${IMGUI_DIR}
+    "-DCMAKE_PREFIX_PATH=${PREFIX_PATH}" -DVREX_IMGUI_DIR=${IMGUI_DIR} -DVREX_STB_DIR=${STB_DIR}
     -DVREX_WERROR=${WERROR} -DVREX_SANITIZE=${SANITIZE} -DVREX_LISTLIFE=${WORK}/data
   OUTPUT_VARIABLE configured ERROR_VARIABLE configureErrors RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -286,6 +286,30 @@ TEST(DecodeAhead, MetadataBeforeTheFrameDoesNotHideTheSize)
     clearDecodeCache();
 }
 
+// A file of each class the decoder once mishandled gives its pixels or a
+// reason, and runs nothing undefined (the unit tests run under UBSan).
+TEST(DecodeAhead, CorruptFilesGiveAReasonAndNothingUndefined)
+{
+    fx::DataFolder dir;
+    struct Case {
+        const char* name;
+        fx::Bytes file;
+        const char* error;
+    };
+    const Case cases[] = {
+        // The decoder's bit count went below zero, then shifted past 32 bits.
+        {"a progressive AC scan reads bits it does not have",
+         fx::makeJpeg({.width = 8, .height = 8, .progressive = true, .acScanCut = true}), "bad huffman code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedImage image = decodeImageFile(dir.write("corrupt.jpg", c.file), 4);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(image.error, c.error);
+        freeDecodedImage(image);
+    }
+}
+
 // A file mended in place under its old time (a copy that keeps times) is
 // decoded again: the cache tells it by its size.
 TEST(DecodeAhead, AFileRewrittenUnderItsTimeIsDecodedAgain)

@@ -1,0 +1,234 @@
+// The picture decoder and the checks before it.
+// Index: PNG chunks, JPEG segments, decoding.
+#include "data/pictureDecoder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+namespace {
+
+// --- PNG chunks ---
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool isPng(const uint8_t* bytes, size_t size)
+{
+    return size >= 8 && memcmp(bytes, kPngSignature, 8) == 0;
+}
+
+uint32_t be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Chunk: u32 big-endian length, 4 type bytes, length data bytes, u32 CRC.
+// What is cut short inside a chunk header the decoder refuses itself.
+const char* pngFault(const uint8_t* bytes, size_t size)
+{
+    for (size_t pos = 8; size - pos >= 12;) {
+        const uint64_t length = be32(bytes + pos);
+        if (length > size - pos - 12) return "a chunk runs past the end of the file";
+        if (memcmp(bytes + pos + 4, "IEND", 4) == 0) break;
+        pos += 12 + size_t(length);
+    }
+    return nullptr;
+}
+
+// --- JPEG segments ---
+
+// Segments: 0xFF, the marker, then (but for RSTn, SOI, EOI and TEM) a u16
+// big-endian length that counts itself. Any marker may follow a run of 0xFF
+// fill bytes. The walk follows the decoder's: between segments it looks for
+// a marker byte by byte, in entropy-coded data it takes 0xFF... 0x00 as a
+// data byte and 0xFF... RSTn as a restart, and it reads zeros past the end.
+// whole: the bytes are the whole file, not its first part.
+const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
+{
+    auto byteAt = [&](size_t i) { return i < size ? bytes[i] : uint8_t(0); };
+    auto isRestart = [](uint8_t m) { return m >= 0xD0 && m <= 0xD7; };
+    bool defined[2][4] = {};        // Huffman tables: DC, AC x 4
+    bool framed = false, progressive = false;
+    // The start of image, after any fill bytes.
+    size_t pos = 1;
+    while (pos < size && bytes[pos] == 0xFF) ++pos;
+    if (pos == size || bytes[pos] != 0xD8) return nullptr;
+    ++pos;
+    while (size - pos >= 2) {
+        if (bytes[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
+        const uint8_t marker = bytes[pos + 1];
+        pos += 2;
+        if (marker == 0xFF) {
+            --pos;   // fill byte
+            continue;
+        }
+        if (marker == 0xD9) return nullptr;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        const size_t length = size_t(byteAt(pos)) << 8 | byteAt(pos + 1);
+        // The decoder refuses such a segment too, but a walk that stopped
+        // here would pass whatever follows unchecked.
+        if (length < 2) return "a segment is shorter than its length field";
+        if (whole && length > size - pos) return "a segment runs past the end of the file";
+        const size_t seg = pos + 2, segSize = length - 2;
+        if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
+            // The first frame header ends the decoder's header; it refuses any other.
+            framed = true;
+            progressive = marker == 0xC2;
+        } else if (marker == 0xC4) {
+            // A table wherever one starts inside the segment, its counts
+            // even past the segment's end.
+            for (size_t at = seg; at < seg + segSize;) {
+                const uint8_t tc = byteAt(at) >> 4, th = byteAt(at) & 15;
+                if (tc > 1 || th > 3) return "a Huffman table has a bad class or number";
+                size_t symbols = 0;
+                for (size_t i = 1; i <= 16; ++i) symbols += byteAt(at + i);
+                if (symbols > 256) return "a Huffman table holds more than 256 symbols";
+                defined[tc][th] = true;
+                at += 17 + symbols;
+            }
+        } else if (marker == 0xDA) {
+            // A sequential scan decodes with both tables whatever its
+            // spectral selection says; a progressive one with the DC table
+            // for coefficient 0, the AC table past it.
+            const size_t n = byteAt(seg);
+            const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
+            const bool usesDc = !progressive || ss == 0, usesAc = !progressive || se > 0;
+            for (size_t c = 0; c < n; ++c) {
+                const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
+                if ((usesDc && (td > 3 || !defined[0][td])) || (usesAc && (ta > 3 || !defined[1][ta])))
+                    return "a scan uses a Huffman table never defined";
+            }
+            if (length > size - pos) return nullptr;
+            pos += length;
+            while (size - pos >= 2) {
+                if (bytes[pos] != 0xFF) {
+                    ++pos;
+                    continue;
+                }
+                size_t next = pos + 1;
+                while (next < size && bytes[next] == 0xFF) ++next;
+                if (next < size && (bytes[next] == 0x00 || isRestart(bytes[next]))) {
+                    pos = next + 1;
+                    continue;
+                }
+                pos = next - 1;   // the marker's last 0xFF, or the end
+                break;
+            }
+            continue;
+        }
+        if (length > size - pos) return nullptr;
+        pos += length;
+    }
+    return nullptr;
+}
+
+// --- Decoding ---
+
+// The size the header announces. A PNG's is its first chunk's: the decoder
+// reads on to the first data chunk, which large metadata may put past the
+// first part of a file, and a picture whose size is refused need not be
+// read further.
+bool headerSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height)
+{
+    if (isPng(bytes, size) && size >= 24 && memcmp(bytes + 12, "IHDR", 4) == 0) {
+        const uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
+        if (w > 0 && h > 0 && w <= uint32_t(INT32_MAX) && h <= uint32_t(INT32_MAX)) {
+            width = int32_t(w);
+            height = int32_t(h);
+            return true;
+        }
+    }
+    // Else the decoder's reason.
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp)) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// The decoder's reason, never empty: an unknown chunk type of zero bytes
+// names itself with an empty string.
+std::string failureReason()
+{
+    const char* why = stbi_failure_reason();
+    return why && *why ? why : "unknown";
+}
+
+} // namespace
+
+// Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
+// before reading it, writes past a Huffman table of more than 256 symbols
+// and reads a table no segment defined; such files are refused first, the
+// tables after scan data too (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
+// DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt).
+std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
+{
+    const char* fault = nullptr;
+    if (bytes && isPng(bytes, size))
+        fault = whole ? pngFault(bytes, size) : nullptr;
+    else if (bytes && size >= 2 && bytes[0] == 0xFF)
+        fault = jpegFault(bytes, size, whole);
+    return fault ? fault : "";
+}
+
+bool readPictureSize(const uint8_t* bytes, size_t size, bool whole, int32_t& width, int32_t& height)
+{
+    return bytes && size <= size_t(INT32_MAX) && pictureBytesFault(bytes, size, whole).empty() &&
+           headerSize(bytes, size, width, height);
+}
+
+DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels, const PictureSizeCheck& refuse)
+{
+    DecodedImage out;
+    if (!bytes || size == 0) {
+        out.error = "the file is empty";
+        return out;
+    }
+    if (size > size_t(INT32_MAX)) {
+        out.error = "the file is larger than any picture may be";
+        return out;
+    }
+    if (std::string fault = pictureBytesFault(bytes, size, true); !fault.empty()) {
+        out.error = fault;
+        return out;
+    }
+    int32_t w = 0, h = 0;
+    if (!headerSize(bytes, size, w, h)) {
+        out.error = failureReason();
+        return out;
+    }
+    if (std::string why = refuse(w, h); !why.empty()) {
+        out.error = why;
+        return out;
+    }
+    int comp = 0;
+    out.pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, channels);
+    if (out.pixels) {
+        out.width = w;
+        out.height = h;
+    } else {
+        out.error = failureReason();
+    }
+    return out;
+}
+
+void freeDecodedImage(DecodedImage& image)
+{
+    freePicturePixels(image.pixels);
+    image.pixels = nullptr;
+}
+
+void freePicturePixels(uint8_t* pixels)
+{
+    if (pixels) stbi_image_free(pixels);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The one PNG and JPEG decoder of both programs: replacement pictures and
+// masks, save previews, embedded pictures. Every file's bytes are checked
+// for what the decoder would trust to its harm before it sees them.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// What in a PNG or JPEG file's bytes the decoder would trust to its harm
+// (a chunk longer than the file, a Huffman table too large or never
+// defined), or empty. whole: the bytes
+// are the whole file, not its first part. Other formats pass; the decoder
+// refuses what it does not know.
+std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);
+
+// The size a picture's header announces, when its bytes pass the checks
+// and the decoder can read the header; whole as above.
+bool readPictureSize(const uint8_t* bytes, size_t size, bool whole, int32_t& width, int32_t& height);
+
+// A picture decoded to channels per pixel (1 grey, 4 RGBA).
+struct DecodedImage {
+    uint8_t* pixels = nullptr;   // freed by freeDecodedImage
+    int32_t width = 0, height = 0;
+    std::string error;
+};
+
+// The reason a picture of width x height is not decoded, or empty.
+using PictureSizeCheck = std::function<std::string(int32_t width, int32_t height)>;
+
+// Decodes a whole file held in memory. The size its header announces is
+// checked before any pixel is decoded, so a small file cannot make us
+// allocate gigabytes; a refused size gives refuse's reason as the error.
+DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels, const PictureSizeCheck& refuse);
+void freeDecodedImage(DecodedImage& image);
+// Frees pixels the decoder handed out.
+void freePicturePixels(uint8_t* pixels);
