@@ -42,6 +42,27 @@ const char* pngFault(const uint8_t* bytes, size_t size)
     return nullptr;
 }
 
+// The file without its empty data chunks, or empty when it has none: the
+// decoder copies a data chunk into a buffer it allocates for the first
+// chunk with data, so an empty first chunk is copied to a null pointer.
+// An empty chunk adds nothing to the picture.
+std::vector<uint8_t> withoutEmptyDataChunks(const uint8_t* bytes, size_t size)
+{
+    std::vector<uint8_t> out;
+    size_t copied = 0;   // bytes before this have been handled
+    for (size_t pos = 8; size - pos >= 12;) {
+        const uint64_t length = be32(bytes + pos);
+        if (length > size - pos - 12 || memcmp(bytes + pos + 4, "IEND", 4) == 0) break;
+        if (length == 0 && memcmp(bytes + pos + 4, "IDAT", 4) == 0) {
+            out.insert(out.end(), bytes + copied, bytes + pos);
+            copied = pos + 12;
+        }
+        pos += 12 + size_t(length);
+    }
+    if (copied > 0) out.insert(out.end(), bytes + copied, bytes + size);
+    return out;
+}
+
 // --- JPEG segments ---
 
 // Segments: 0xFF, the marker, then (but for RSTn, SOI, EOI and TEM) a u16
@@ -170,7 +191,8 @@ std::string failureReason()
 // before reading it, writes past a Huffman table of more than 256 symbols
 // and reads a table no segment defined; such files are refused first, the
 // tables after scan data too (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
-// DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt).
+// DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt). Empty data chunks never
+// reach it (DecodeAhead.CorruptFilesGiveAReasonAndNothingUndefined).
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
 {
     const char* fault = nullptr;
@@ -210,6 +232,12 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
     if (std::string why = refuse(w, h); !why.empty()) {
         out.error = why;
         return out;
+    }
+    std::vector<uint8_t> trimmed;
+    if (isPng(bytes, size)) trimmed = withoutEmptyDataChunks(bytes, size);
+    if (!trimmed.empty()) {
+        bytes = trimmed.data();
+        size = trimmed.size();
     }
     int comp = 0;
     out.pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, channels);

@@ -12,6 +12,7 @@
 
 #include "pictures.h"
 #include "platform/jobSystem.h"
+#include "world/saveSlots.h"
 #include "support.h"
 
 namespace {
@@ -308,6 +309,20 @@ TEST(DecodeAhead, CorruptFilesGiveAReasonAndNothingUndefined)
         EXPECT_EQ(image.error, c.error);
         freeDecodedImage(image);
     }
+
+    // Empty data chunks are valid: the decoder copied the first one to a
+    // null pointer. The pixels are the pattern's, as a picture and as a
+    // save preview.
+    const fx::Bytes png = fx::withEmptyDataChunks(fx::patternPng(5, 3));
+    const std::vector<uint8_t> pattern = fx::patternRgba(5, 3);
+    DecodedImage image = decodeImageFile(dir.write("empty.png", png), 4);
+    ASSERT_NE(image.pixels, nullptr) << image.error;
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 5 * 3 * 4), pattern);
+    freeDecodedImage(image);
+    std::vector<uint8_t> preview;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(decodeSavePreview(png.data(), png.size(), preview, w, h));
+    EXPECT_EQ(preview, pattern);
 }
 
 // A file mended in place under its old time (a copy that keeps times) is
