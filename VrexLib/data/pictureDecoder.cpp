@@ -76,6 +76,12 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
     auto byteAt = [&](size_t i) { return i < size ? bytes[i] : uint8_t(0); };
     auto isRestart = [](uint8_t m) { return m >= 0xD0 && m <= 0xD7; };
     bool defined[2][4] = {};        // Huffman tables: DC, AC x 4
+    bool quantDefined[4] = {};
+    struct Component {
+        uint8_t id, quant;
+    };
+    Component components[4] = {};   // of the frame; the decoder takes at most 4
+    size_t componentCount = 0;
     bool framed = false, progressive = false;
     // The start of image, after any fill bytes.
     size_t pos = 1;
@@ -102,9 +108,23 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         if (whole && length > size - pos) return "a segment runs past the end of the file";
         const size_t seg = pos + 2, segSize = length - 2;
         if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
-            // The first frame header ends the decoder's header; it refuses any other.
+            // The first frame header ends the decoder's header; it refuses
+            // any other. Precision, height, width, count, then per
+            // component its id, sampling and quantisation table.
             framed = true;
             progressive = marker == 0xC2;
+            componentCount = byteAt(seg + 5) <= 4 ? byteAt(seg + 5) : 0;
+            for (size_t c = 0; c < componentCount; ++c)
+                components[c] = {byteAt(seg + 6 + c * 3), byteAt(seg + 8 + c * 3)};
+        } else if (marker == 0xDB) {
+            // Tables as the decoder reads them: precision and number, then
+            // 64 values of 8 or 16 bits, even past the segment's end.
+            for (size_t at = seg; at < seg + segSize;) {
+                const uint8_t pq = byteAt(at) >> 4, tq = byteAt(at) & 15;
+                if (pq > 1 || tq > 3) break;   // the decoder refuses the file
+                quantDefined[tq] = true;
+                at += pq ? 129 : 65;
+            }
         } else if (marker == 0xC4) {
             // A table wherever one starts inside the segment, its counts
             // even past the segment's end.
@@ -120,14 +140,20 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         } else if (marker == 0xDA) {
             // A sequential scan decodes with both tables whatever its
             // spectral selection says; a progressive one with the DC table
-            // for coefficient 0, the AC table past it.
+            // for coefficient 0, the AC table past it. Each component's
+            // quantisation table must be known by its scan, as libjpeg
+            // wants it: the decoder would multiply by an undefined one.
             const size_t n = byteAt(seg);
             const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
             const bool usesDc = !progressive || ss == 0, usesAc = !progressive || se > 0;
             for (size_t c = 0; c < n; ++c) {
+                const uint8_t id = byteAt(seg + 1 + c * 2);
                 const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
                 if ((usesDc && (td > 3 || !defined[0][td])) || (usesAc && (ta > 3 || !defined[1][ta])))
                     return "a scan uses a Huffman table never defined";
+                for (size_t f = 0; f < componentCount; ++f)
+                    if (components[f].id == id && components[f].quant <= 3 && !quantDefined[components[f].quant])
+                        return "a scan uses a quantisation table never defined";
             }
             if (length > size - pos) return nullptr;
             pos += length;
@@ -188,11 +214,13 @@ std::string failureReason()
 } // namespace
 
 // Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
-// before reading it, writes past a Huffman table of more than 256 symbols
-// and reads a table no segment defined; such files are refused first, the
-// tables after scan data too (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
-// DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt). Empty data chunks never
-// reach it (DecodeAhead.CorruptFilesGiveAReasonAndNothingUndefined).
+// before reading it, copies an empty first data chunk to a null pointer,
+// writes past a Huffman table of more than 256 symbols and reads a Huffman
+// or quantisation table no segment defined; such files are refused first
+// (empty data chunks left out), the tables after scan data too
+// (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
+// DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt,
+// DecodeAhead.CorruptFilesGiveAReasonAndNothingUndefined).
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
 {
     const char* fault = nullptr;

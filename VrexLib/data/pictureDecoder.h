@@ -9,7 +9,7 @@
 
 // What in a PNG or JPEG file's bytes the decoder would trust to its harm
 // (a chunk longer than the file, a Huffman table too large or never
-// defined), or empty. whole: the bytes
+// defined, a quantisation table never defined), or empty. whole: the bytes
 // are the whole file, not its first part. Other formats pass; the decoder
 // refuses what it does not know.
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);

@@ -131,6 +131,11 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
         d.resize(d.size() + size_t(symbols), 1);
         return segment(0xC4, d);
     };
+    auto joinedBytes = [](std::vector<fx::Bytes> parts) {
+        fx::Bytes b;
+        for (const fx::Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
     auto jpeg = [&](std::vector<fx::Bytes> parts) {
         fx::Bytes b = {0xFF, 0xD8};
         for (const fx::Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
@@ -146,8 +151,28 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
         b.insert(b.end(), data.begin(), data.end());
         return b;
     };
+    // Quantisation tables: precision and number, then 64 steps of 8 or 16 bits.
+    auto quant = [&](std::vector<uint8_t> precisionAndNumbers) {
+        fx::Bytes d;
+        for (uint8_t pt : precisionAndNumbers) {
+            d.push_back(pt);
+            d.resize(d.size() + (pt >> 4 ? 128 : 64), 1);
+        }
+        return segment(0xDB, d);
+    };
     EXPECT_EQ(fault(jpeg({table(0x00, 12), table(0x10, 256), withData(scan)})), "");
-    EXPECT_EQ(fault(jpeg({progressive, table(0x00, 12), withData(dcScan)})), "");
+    EXPECT_EQ(fault(jpeg({quant({0x00}), progressive, table(0x00, 12), withData(dcScan)})), "");
+    // The table a scan's component names must be defined before the scan.
+    const fx::Bytes frame1 = segment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 1});   // component 1 takes table 1
+    const fx::Bytes huffman = joinedBytes({table(0x00, 12), table(0x10, 20)});
+    EXPECT_EQ(fault(jpeg({progressive, table(0x00, 12), withData(dcScan)})),
+              "a scan uses a quantisation table never defined");
+    EXPECT_EQ(fault(jpeg({quant({0x00}), frame1, huffman, withData(scan)})),
+              "a scan uses a quantisation table never defined");
+    EXPECT_EQ(fault(jpeg({quant({0x00}), frame1, huffman, withData(scan), quant({0x01})})),
+              "a scan uses a quantisation table never defined") << "defined after the scan";
+    EXPECT_EQ(fault(jpeg({frame1, quant({0x01}), huffman, withData(scan)})), "") << "after the frame, before the scan";
+    EXPECT_EQ(fault(jpeg({quant({0x10, 0x11}), frame1, huffman, withData(scan)})), "") << "16-bit steps";
     // A sequential scan decodes with its AC table whatever its Se says.
     EXPECT_EQ(fault(jpeg({table(0x00, 12), withData(dcScan)})), "a scan uses a Huffman table never defined");
     // A length below 2 is the decoder's to refuse; the walk goes no further.
@@ -301,6 +326,9 @@ TEST(DecodeAhead, CorruptFilesGiveAReasonAndNothingUndefined)
         // The decoder's bit count went below zero, then shifted past 32 bits.
         {"a progressive AC scan reads bits it does not have",
          fx::makeJpeg({.width = 8, .height = 8, .progressive = true, .acScanCut = true}), "bad huffman code"},
+        // The decoder multiplied by whatever the heap held.
+        {"a frame names a quantisation table never defined", fx::makeJpeg({.quantTable = 1}),
+         "a scan uses a quantisation table never defined"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
