@@ -6,6 +6,12 @@
 #include <cstring>
 #include <vector>
 
+// Every buffer the decoder allocates starts zeroed: a JPEG component that no
+// scan covers, or a block a cut scan never reached, decodes the same every
+// time instead of showing whatever the heap held.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG

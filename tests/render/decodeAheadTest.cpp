@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -351,6 +352,26 @@ TEST(DecodeAhead, CorruptFilesGiveAReasonAndNothingUndefined)
     int32_t w = 0, h = 0;
     EXPECT_TRUE(decodeSavePreview(png.data(), png.size(), preview, w, h));
     EXPECT_EQ(preview, pattern);
+
+    // Components no scan covers decode the same every time, whatever the
+    // heap held: the decoder once read them from memory it never wrote.
+    const auto unscanned = dir.write("unscanned.jpg", fx::makeJpeg({.unscannedComponents = true}));
+    auto decodeOverHeap = [&](uint8_t fill) {
+        std::vector<void*> blocks;
+        for (size_t size = 16; size <= 4096; size += 16) {
+            blocks.push_back(std::malloc(size));
+            std::memset(blocks.back(), fill, size);
+        }
+        for (void* b : blocks) std::free(b);
+        DecodedImage decoded = decodeImageFile(unscanned, 4);
+        std::vector<uint8_t> pixels;
+        if (decoded.pixels) pixels.assign(decoded.pixels, decoded.pixels + 16 * 16 * 4);
+        freeDecodedImage(decoded);
+        return pixels;
+    };
+    const std::vector<uint8_t> first = decodeOverHeap(0x11);
+    EXPECT_EQ(first.size(), 16u * 16u * 4u);
+    EXPECT_EQ(decodeOverHeap(0xEE), first);
 }
 
 // A file mended in place under its old time (a copy that keeps times) is
