@@ -107,6 +107,9 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         }
         if (marker == 0xD9) return nullptr;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        // The first part of a file may end inside a length field; the rest
+        // of the file is not ours to judge.
+        if (!whole && size - pos < 2) return nullptr;
         const size_t length = size_t(byteAt(pos)) << 8 | byteAt(pos + 1);
         // The decoder refuses such a segment too, but a walk that stopped
         // here would pass whatever follows unchecked.

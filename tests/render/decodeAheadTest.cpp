@@ -309,6 +309,19 @@ TEST(DecodeAhead, MetadataBeforeTheFrameDoesNotHideTheSize)
     requestDecode(a, at(1));
     requestDecode(cutPath, at(1));
     EXPECT_EQ(cached(), (std::vector<std::string>{"cut.jpg"})) << "counted as the largest picture";
+
+    // The first 64 KB may end inside the next segment's length field or
+    // just after its marker: the file is not at fault, its frame counts.
+    for (const size_t appBytes : {size_t(65527), size_t(65528)}) {
+        SCOPED_TRACE(appBytes);
+        const fx::Bytes edge = fx::makeJpeg({.width = 12, .height = 10, .appBytes = appBytes});
+        ASSERT_EQ(edge[2 + 4 + appBytes], 0xFF);
+        clearDecodeCache();
+        requestDecode(a, at(1));
+        held = requestDecode(dir.write("edge.jpg", edge), at(int(appBytes)));
+        EXPECT_EQ(cached(), (std::vector<std::string>{"edge.jpg"})) << "120 of 100";
+        EXPECT_EQ(held->width, 12) << held->error;
+    }
     decodeCachePixelBudget = budget;
     clearDecodeCache();
 }
