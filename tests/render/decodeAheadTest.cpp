@@ -322,6 +322,16 @@ TEST(DecodeAhead, MetadataBeforeTheFrameDoesNotHideTheSize)
         EXPECT_EQ(cached(), (std::vector<std::string>{"edge.jpg"})) << "120 of 100";
         EXPECT_EQ(held->width, 12) << held->error;
     }
+    // A PNG's size is its first chunk's, however much metadata comes before
+    // its pixel data.
+    fx::Bytes png = fx::patternPng(12, 10);
+    const fx::Bytes text = fx::pngChunk("tEXt", fx::Bytes(70 * 1024, 'x'));
+    png.insert(png.begin() + 33, text.begin(), text.end());
+    clearDecodeCache();
+    requestDecode(a, at(1));
+    held = requestDecode(dir.write("text.png", png), at(1));
+    EXPECT_EQ(cached(), (std::vector<std::string>{"text.png"})) << "120 of 100";
+    EXPECT_EQ(held->width, 12) << held->error;
     decodeCachePixelBudget = budget;
     clearDecodeCache();
 }
