@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <unordered_map>
