@@ -190,28 +190,6 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 
 // --- Decoding ---
 
-// The size the header announces. A PNG's is its first chunk's: the decoder
-// reads on to the first data chunk, which large metadata may put past the
-// first part of a file, and a picture whose size is refused need not be
-// read further.
-bool headerSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height)
-{
-    if (isPng(bytes, size) && size >= 24 && memcmp(bytes + 12, "IHDR", 4) == 0) {
-        const uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
-        if (w > 0 && h > 0 && w <= uint32_t(INT32_MAX) && h <= uint32_t(INT32_MAX)) {
-            width = int32_t(w);
-            height = int32_t(h);
-            return true;
-        }
-    }
-    // Else the decoder's reason.
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp)) return false;
-    width = w;
-    height = h;
-    return true;
-}
-
 // The decoder's reason, never empty: an unknown chunk type of zero bytes
 // names itself with an empty string.
 std::string failureReason()
@@ -240,10 +218,26 @@ std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
     return fault ? fault : "";
 }
 
-bool readPictureSize(const uint8_t* bytes, size_t size, bool whole, int32_t& width, int32_t& height)
+// A PNG's size is its header chunk's: the decoder reads on to the first
+// data chunk, which large metadata may put past the first part of a file,
+// and a picture whose size is refused need not be read further.
+bool readPictureSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height)
 {
-    return bytes && size <= size_t(INT32_MAX) && pictureBytesFault(bytes, size, whole).empty() &&
-           headerSize(bytes, size, width, height);
+    if (!bytes || size > size_t(INT32_MAX)) return false;
+    if (isPng(bytes, size) && size >= 24 && memcmp(bytes + 12, "IHDR", 4) == 0) {
+        const uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
+        if (w > 0 && h > 0 && w <= uint32_t(INT32_MAX) && h <= uint32_t(INT32_MAX)) {
+            width = int32_t(w);
+            height = int32_t(h);
+            return true;
+        }
+    }
+    // Else the decoder's reason.
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp)) return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels, const PictureSizeCheck& refuse)
@@ -262,7 +256,7 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
         return out;
     }
     int32_t w = 0, h = 0;
-    if (!headerSize(bytes, size, w, h)) {
+    if (!readPictureSize(bytes, size, w, h)) {
         out.error = failureReason();
         return out;
     }

@@ -14,9 +14,9 @@
 // refuses what it does not know.
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);
 
-// The size a picture's header announces, when its bytes pass the checks
-// and the decoder can read the header; whole as above.
-bool readPictureSize(const uint8_t* bytes, size_t size, bool whole, int32_t& width, int32_t& height);
+// The size a picture's header announces, when it tells one; the bytes are
+// not checked (pictureBytesFault does that).
+bool readPictureSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height);
 
 // A picture decoded to channels per pixel (1 grey, 4 RGBA).
 struct DecodedImage {

@@ -92,7 +92,7 @@ uint64_t announcedPixels(const std::filesystem::path& path)
     int32_t w = 0, h = 0;
     bool known = true;   // 0 x 0 when refused
     if (pictureBytesFault(head.data(), head.size(), false).empty() &&
-        !readPictureSize(head.data(), head.size(), false, w, h)) {
+        !readPictureSize(head.data(), head.size(), w, h)) {
         w = h = 0;
         if (head.size() == kHeaderBytes && head[0] == 0xFF) known = jpegFrameSize(f, w, h);
     }
