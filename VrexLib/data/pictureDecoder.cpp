@@ -1,17 +1,100 @@
 // The picture decoder and the checks before it.
-// Index: PNG chunks, JPEG segments, decoding.
+// Index: the decoder's memory, PNG chunks, JPEG segments, decoding.
 #include "data/pictureDecoder.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-// Every buffer the decoder allocates starts zeroed: a JPEG component that no
-// scan covers, or a block a cut scan never reached, decodes the same every
-// time instead of showing whatever the heap held.
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(p, size) std::realloc(p, size)
-#define STBI_FREE(p) std::free(p)
+namespace {
+
+// --- The decoder's memory ---
+
+// What one decode may hold at once, and the most it held. The decoder's
+// inflater grows its buffer until the data ends, whatever size the header
+// announced; the limit stops it there.
+struct DecoderMemory {
+    size_t limit = SIZE_MAX;
+    size_t held = 0, peak = 0;
+    bool refused = false;
+};
+thread_local DecoderMemory* t_memory = nullptr;
+
+// Each block carries its size in front of it; 16 bytes keep malloc's
+// alignment.
+constexpr size_t kBlockHead = 16;
+
+bool admit(size_t bytes)
+{
+    DecoderMemory* m = t_memory;
+    if (!m) return true;
+    if (bytes > m->limit - m->held) {
+        m->refused = true;
+        return false;
+    }
+    m->held += bytes;
+    m->peak = std::max(m->peak, m->held);
+    return true;
+}
+
+void release(size_t bytes)
+{
+    if (t_memory) t_memory->held -= std::min(t_memory->held, bytes);
+}
+
+size_t blockSize(void* p)
+{
+    size_t size = 0;
+    std::memcpy(&size, static_cast<unsigned char*>(p) - kBlockHead, sizeof size);
+    return size;
+}
+
+// Every buffer starts zeroed: a JPEG component that no scan covers, or a
+// block a cut scan never reached, decodes the same every time instead of
+// showing whatever the heap held.
+void* decoderMalloc(size_t size)
+{
+    if (size > SIZE_MAX - kBlockHead || !admit(size)) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::calloc(1, kBlockHead + size));
+    if (!block) {
+        release(size);
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    return block + kBlockHead;
+}
+
+// The old block counts until the new one is had: realloc may copy.
+void* decoderRealloc(void* p, size_t size)
+{
+    if (!p) return decoderMalloc(size);
+    const size_t old = blockSize(p);
+    if (size > SIZE_MAX - kBlockHead || !admit(size)) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::realloc(static_cast<unsigned char*>(p) - kBlockHead, kBlockHead + size));
+    if (!block) {
+        release(size);
+        return nullptr;
+    }
+    release(old);
+    std::memcpy(block, &size, sizeof size);
+    return block + kBlockHead;
+}
+
+void decoderFree(void* p)
+{
+    if (!p) return;
+    release(blockSize(p));
+    std::free(static_cast<unsigned char*>(p) - kBlockHead);
+}
+
+} // namespace
+
+#define STBI_MALLOC(size) decoderMalloc(size)
+#define STBI_REALLOC(p, size) decoderRealloc(p, size)
+#define STBI_FREE(p) decoderFree(p)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -36,16 +119,44 @@ uint32_t be32(const uint8_t* p)
 }
 
 // Chunk: u32 big-endian length, 4 type bytes, length data bytes, u32 CRC.
-// What is cut short inside a chunk header the decoder refuses itself.
-const char* pngFault(const uint8_t* bytes, size_t size)
+// The walk checks what the decoder would trust: that each chunk lies in the
+// file up to the end chunk, whose length and CRC it never reads; that the
+// header chunk comes first (after any CgBI chunk); that no critical chunk
+// is of a type it does not know, whose name it would write into one buffer
+// shared by every thread.
+std::string pngFault(const uint8_t* bytes, size_t size)
 {
-    for (size_t pos = 8; size - pos >= 12;) {
+    bool headerSeen = false;
+    for (size_t pos = 8;;) {
+        if (size - pos < 8) return "the file ends before its end chunk";
         const uint64_t length = be32(bytes + pos);
-        if (length > size - pos - 12) return "a chunk runs past the end of the file";
-        if (memcmp(bytes + pos + 4, "IEND", 4) == 0) break;
+        const uint8_t* type = bytes + pos + 4;
+        auto is = [type](const char* name) { return memcmp(type, name, 4) == 0; };
+        if (is("IEND")) return headerSeen ? "" : "the first chunk is not the header";
+        if (size - pos < 12 || length > size - pos - 12) return "a chunk runs past the end of the file";
+        if (!headerSeen && !is("IHDR") && !is("CgBI")) return "the first chunk is not the header";
+        headerSeen = headerSeen || is("IHDR");
+        // Bit 5 of the first byte clear: critical.
+        if (!(type[0] & 0x20) && !is("IHDR") && !is("PLTE") && !is("IDAT") && !is("CgBI")) {
+            char name[5] = {};
+            for (int i = 0; i < 4; ++i) name[i] = type[i] >= 0x20 && type[i] < 0x7F ? char(type[i]) : '?';
+            return std::string("a critical chunk of unknown type \"") + name + "\"";
+        }
         pos += 12 + size_t(length);
     }
-    return nullptr;
+}
+
+// Where the header chunk's data starts, or 0: first, or after CgBI chunks
+// as the decoder takes them.
+size_t pngHeaderData(const uint8_t* bytes, size_t size)
+{
+    for (size_t pos = 8; size - pos >= 8;) {
+        const uint64_t length = be32(bytes + pos);
+        if (memcmp(bytes + pos + 4, "IHDR", 4) == 0) return pos + 8;
+        if (memcmp(bytes + pos + 4, "CgBI", 4) != 0 || size - pos < 12 || length > size - pos - 12) return 0;
+        pos += 12 + size_t(length);
+    }
+    return 0;
 }
 
 // The file without its empty data chunks, or empty when it has none: the
@@ -76,10 +187,18 @@ std::vector<uint8_t> withoutEmptyDataChunks(const uint8_t* bytes, size_t size)
 // fill bytes. The walk follows the decoder's: between segments it looks for
 // a marker byte by byte, in entropy-coded data it takes 0xFF... 0x00 as a
 // data byte and 0xFF... RSTn as a restart, and it reads zeros past the end.
-// whole: the bytes are the whole file, not its first part.
+// whole: the bytes are the whole file, not its first part. A first part's
+// walk judges nothing it has not read: a fault found in a segment that the
+// part cuts is no fault, and the walk stops at that segment.
 const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 {
-    auto byteAt = [&](size_t i) { return i < size ? bytes[i] : uint8_t(0); };
+    bool unread = false;   // a byte past a first part was consulted
+    auto byteAt = [&](size_t i) {
+        if (i < size) return bytes[i];
+        unread = unread || !whole;
+        return uint8_t(0);
+    };
+    auto fault = [&](const char* why) { return unread ? nullptr : why; };
     auto isRestart = [](uint8_t m) { return m >= 0xD0 && m <= 0xD7; };
     bool defined[2][4] = {};        // Huffman tables: DC, AC x 4
     bool quantDefined[4] = {};
@@ -113,7 +232,7 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         const size_t length = size_t(byteAt(pos)) << 8 | byteAt(pos + 1);
         // The decoder refuses such a segment too, but a walk that stopped
         // here would pass whatever follows unchecked.
-        if (length < 2) return "a segment is shorter than its length field";
+        if (length < 2) return fault("a segment is shorter than its length field");
         if (whole && length > size - pos) return "a segment runs past the end of the file";
         const size_t seg = pos + 2, segSize = length - 2;
         if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
@@ -139,10 +258,10 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
             // even past the segment's end.
             for (size_t at = seg; at < seg + segSize;) {
                 const uint8_t tc = byteAt(at) >> 4, th = byteAt(at) & 15;
-                if (tc > 1 || th > 3) return "a Huffman table has a bad class or number";
+                if (tc > 1 || th > 3) return fault("a Huffman table has a bad class or number");
                 size_t symbols = 0;
                 for (size_t i = 1; i <= 16; ++i) symbols += byteAt(at + i);
-                if (symbols > 256) return "a Huffman table holds more than 256 symbols";
+                if (symbols > 256) return fault("a Huffman table holds more than 256 symbols");
                 defined[tc][th] = true;
                 at += 17 + symbols;
             }
@@ -159,12 +278,12 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
                 const uint8_t id = byteAt(seg + 1 + c * 2);
                 const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
                 if ((usesDc && (td > 3 || !defined[0][td])) || (usesAc && (ta > 3 || !defined[1][ta])))
-                    return "a scan uses a Huffman table never defined";
+                    return fault("a scan uses a Huffman table never defined");
                 for (size_t f = 0; f < componentCount; ++f)
                     if (components[f].id == id && components[f].quant <= 3 && !quantDefined[components[f].quant])
-                        return "a scan uses a quantisation table never defined";
+                        return fault("a scan uses a quantisation table never defined");
             }
-            if (length > size - pos) return nullptr;
+            if (length > size - pos || unread) return nullptr;
             pos += length;
             while (size - pos >= 2) {
                 if (bytes[pos] != 0xFF) {
@@ -182,7 +301,7 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
             }
             continue;
         }
-        if (length > size - pos) return nullptr;
+        if (length > size - pos || unread) return nullptr;
         pos += length;
     }
     return nullptr;
@@ -190,8 +309,46 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 
 // --- Decoding ---
 
-// The decoder's reason, never empty: an unknown chunk type of zero bytes
-// names itself with an empty string.
+// The decoder's own tables (the JPEG decoder's Huffman and quantisation
+// tables, about 20 KB) and small buffers.
+constexpr size_t kDecoderTables = 64 * 1024;
+static_assert(sizeof(stbi__jpeg) <= kDecoderTables / 2);
+
+// What decoding a width x height picture from a file of fileSize bytes may
+// hold at once. A PNG: its data chunks gathered into one block, grown by
+// doubling (old and new block, three times the file at most), beside the
+// inflated rows, grown the same way; then those rows, the picture and one
+// interlace pass; then a conversion. A JPEG: per component its samples and
+// coefficients, then the picture. Each at the widest pixel the formats
+// have, 16-bit RGBA, on a size rounded up to whole JPEG blocks: four such
+// pictures cover every step.
+size_t decodeMemoryLimit(size_t fileSize, int32_t width, int32_t height)
+{
+    if (width > (1 << 24) || height > (1 << 24)) return SIZE_MAX;   // the decoder refuses such sizes
+    const uint64_t widest = 8 * (uint64_t(width) + 32) * (uint64_t(height) + 32);
+    const uint64_t limit = 3 * uint64_t(fileSize) + 4 * widest + kDecoderTables;
+    return limit > SIZE_MAX ? SIZE_MAX : size_t(limit);
+}
+
+// Holds the calling thread's decoder calls to a limit while it lives.
+class DecoderMemoryScope {
+public:
+    explicit DecoderMemoryScope(size_t limit) : m_outer(t_memory)
+    {
+        m_memory.limit = limit;
+        t_memory = &m_memory;
+    }
+    ~DecoderMemoryScope() { t_memory = m_outer; }
+    DecoderMemoryScope(const DecoderMemoryScope&) = delete;
+    DecoderMemoryScope& operator=(const DecoderMemoryScope&) = delete;
+    const DecoderMemory& memory() const { return m_memory; }
+
+private:
+    DecoderMemory* m_outer;
+    DecoderMemory m_memory;
+};
+
+// The decoder's reason, never empty.
 std::string failureReason()
 {
     const char* why = stbi_failure_reason();
@@ -202,19 +359,19 @@ std::string failureReason()
 
 // Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
 // before reading it, copies an empty first data chunk to a null pointer,
-// writes past a Huffman table of more than 256 symbols and reads a Huffman
-// or quantisation table no segment defined; such files are refused first
+// names an unknown critical chunk in a buffer shared by all threads, writes
+// past a Huffman table of more than 256 symbols and reads a Huffman or
+// quantisation table no segment defined; such files are refused first
 // (empty data chunks left out), the tables after scan data too
 // (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
 // DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt,
-// DecodeAhead.CorruptFilesGiveAReasonAndNothingUndefined).
+// DecodeAhead.CorruptFilesGiveAReasonAndNothingUndefined,
+// DecodeAheadThreads.EachThreadGetsItsOwnReason).
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
 {
+    if (bytes && isPng(bytes, size)) return whole ? pngFault(bytes, size) : "";
     const char* fault = nullptr;
-    if (bytes && isPng(bytes, size))
-        fault = whole ? pngFault(bytes, size) : nullptr;
-    else if (bytes && size >= 2 && bytes[0] == 0xFF)
-        fault = jpegFault(bytes, size, whole);
+    if (bytes && size >= 2 && bytes[0] == 0xFF) fault = jpegFault(bytes, size, whole);
     return fault ? fault : "";
 }
 
@@ -224,15 +381,16 @@ std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole)
 bool readPictureSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height)
 {
     if (!bytes || size > size_t(INT32_MAX)) return false;
-    if (isPng(bytes, size) && size >= 24 && memcmp(bytes + 12, "IHDR", 4) == 0) {
-        const uint32_t w = be32(bytes + 16), h = be32(bytes + 20);
-        if (w > 0 && h > 0 && w <= uint32_t(INT32_MAX) && h <= uint32_t(INT32_MAX)) {
-            width = int32_t(w);
-            height = int32_t(h);
-            return true;
-        }
+    if (isPng(bytes, size)) {
+        const size_t header = pngHeaderData(bytes, size);
+        if (header == 0 || size - header < 8) return false;
+        const uint32_t w = be32(bytes + header), h = be32(bytes + header + 4);
+        if (w == 0 || h == 0 || w > uint32_t(INT32_MAX) || h > uint32_t(INT32_MAX)) return false;
+        width = int32_t(w);
+        height = int32_t(h);
+        return true;
     }
-    // Else the decoder's reason.
+    DecoderMemoryScope scope(kDecoderTables);
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp)) return false;
     width = w;
@@ -251,30 +409,43 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
         out.error = "the file is larger than any picture may be";
         return out;
     }
-    if (std::string fault = pictureBytesFault(bytes, size, true); !fault.empty()) {
-        out.error = fault;
-        return out;
-    }
+    // A PNG's size is read from its header chunk alone, so a refused size
+    // is told first, whatever follows; a JPEG's is read by the decoder, so
+    // only after the checks.
+    const bool png = isPng(bytes, size);
     int32_t w = 0, h = 0;
-    if (!readPictureSize(bytes, size, w, h)) {
-        out.error = failureReason();
-        return out;
+    const bool sized = png && readPictureSize(bytes, size, w, h);
+    std::string why = sized ? refuse(w, h) : "";
+    if (why.empty()) why = pictureBytesFault(bytes, size, true);
+    if (why.empty() && !sized) {
+        if (png)
+            why = "the header chunk announces no size";
+        else if (!readPictureSize(bytes, size, w, h))
+            why = failureReason();
+        else
+            why = refuse(w, h);
     }
-    if (std::string why = refuse(w, h); !why.empty()) {
+    if (!why.empty()) {
         out.error = why;
         return out;
     }
     std::vector<uint8_t> trimmed;
-    if (isPng(bytes, size)) trimmed = withoutEmptyDataChunks(bytes, size);
+    if (png) trimmed = withoutEmptyDataChunks(bytes, size);
     if (!trimmed.empty()) {
         bytes = trimmed.data();
         size = trimmed.size();
     }
-    int comp = 0;
+    DecoderMemoryScope scope(decodeMemoryLimit(size, w, h));
+    int announcedW = w, announcedH = h, comp = 0;
     out.pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, channels);
+    out.peakBytes = scope.memory().peak;
     if (out.pixels) {
         out.width = w;
         out.height = h;
+    } else if (scope.memory().refused) {
+        char text[96];
+        snprintf(text, sizeof text, "the data needs more memory than a %dx%d picture", announcedW, announcedH);
+        out.error = text;
     } else {
         out.error = failureReason();
     }
@@ -287,6 +458,7 @@ void freeDecodedImage(DecodedImage& image)
     image.pixels = nullptr;
 }
 
+// Outside any decode's limit: the pixels outlive it.
 void freePicturePixels(uint8_t* pixels)
 {
     if (pixels) stbi_image_free(pixels);

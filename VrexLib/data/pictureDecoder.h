@@ -8,14 +8,16 @@
 #include <string>
 
 // What in a PNG or JPEG file's bytes the decoder would trust to its harm
-// (a chunk longer than the file, a Huffman table too large or never
-// defined, a quantisation table never defined), or empty. whole: the bytes
-// are the whole file, not its first part. Other formats pass; the decoder
-// refuses what it does not know.
+// (a chunk longer than the file, a file cut before its end chunk, an
+// unknown critical chunk, a Huffman table too large or never defined, a
+// quantisation table never defined), or empty. whole: the bytes are the
+// whole file, not its first part, of which only what it holds is judged.
+// Other formats pass; the decoder refuses what it does not know.
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);
 
 // The size a picture's header announces, when it tells one; the bytes are
-// not checked (pictureBytesFault does that).
+// not checked (pictureBytesFault does that). A PNG's header chunk comes
+// first or after CgBI chunks.
 bool readPictureSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height);
 
 // A picture decoded to channels per pixel (1 grey, 4 RGBA).
@@ -23,14 +25,17 @@ struct DecodedImage {
     uint8_t* pixels = nullptr;   // freed by freeDecodedImage
     int32_t width = 0, height = 0;
     std::string error;
+    size_t peakBytes = 0;   // the most the decoder held at once
 };
 
 // The reason a picture of width x height is not decoded, or empty.
 using PictureSizeCheck = std::function<std::string(int32_t width, int32_t height)>;
 
 // Decodes a whole file held in memory. The size its header announces is
-// checked before any pixel is decoded, so a small file cannot make us
-// allocate gigabytes; a refused size gives refuse's reason as the error.
+// checked before any pixel is decoded, and the decoder's memory is held to
+// what a picture of that size needs (data that inflates past it is refused
+// as soon as it does), so a small file cannot make us allocate gigabytes; a
+// refused size gives refuse's reason as the error.
 DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels, const PictureSizeCheck& refuse);
 void freeDecodedImage(DecodedImage& image);
 // Frees pixels the decoder handed out.

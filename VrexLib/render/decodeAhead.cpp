@@ -94,7 +94,9 @@ uint64_t announcedPixels(const std::filesystem::path& path)
     if (pictureBytesFault(head.data(), head.size(), false).empty() &&
         !readPictureSize(head.data(), head.size(), w, h)) {
         w = h = 0;
-        if (head.size() == kHeaderBytes && head[0] == 0xFF) known = jpegFrameSize(f, w, h);
+        // A whole file that tells no size is refused by the decoder.
+        const bool cut = head.size() == kHeaderBytes && std::fgetc(f) != EOF;
+        if (cut) known = head[0] == 0xFF && jpegFrameSize(f, w, h);
     }
     std::fclose(f);
     if (!known) return kMaxPicturePixels;

@@ -67,7 +67,7 @@ TEST(DecodeAhead, ReadyPictureHoldsThePixelsOrTheReason)
         r->wait();
         EXPECT_EQ(r->pixels, nullptr);
         EXPECT_EQ(r->error.find("megapixels") != std::string::npos, refused) << w << "x" << h << ": " << r->error;
-        // As masks decode it: a chunk type of zeros names itself with an empty string.
+        // As masks decode it: the chunk after the header is of type zero, unknown.
         DecodedImage grey = decodeImageFile(path, 1);
         EXPECT_EQ(grey.pixels, nullptr);
         EXPECT_FALSE(grey.error.empty());
@@ -118,6 +118,15 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
     EXPECT_EQ(fault(claim), "a chunk runs past the end of the file");
     EXPECT_EQ(fault(cut), "a chunk runs past the end of the file");
     EXPECT_EQ(fault(cut, false), "") << "the first part of a file";
+    // The decoder names an unknown critical chunk in one buffer for every
+    // thread; ancillary chunks (lower-case first letter) it skips.
+    EXPECT_EQ(fault(fx::withChunkAfterHeader(valid, "ABCD")), "a critical chunk of unknown type \"ABCD\"");
+    EXPECT_EQ(fault(fx::withChunkAfterHeader(valid, "abCD")), "");
+    fx::Bytes headless = fx::withEmptyDataChunks(valid);
+    headless.erase(headless.begin() + 8, headless.begin() + 33);
+    EXPECT_EQ(fault(headless), "the first chunk is not the header");
+    EXPECT_EQ(fault(fx::withCgbiChunk(valid)), "") << "CgBI before the header";
+    EXPECT_EQ(fault(fx::Bytes(valid.begin(), valid.begin() + 37)), "the file ends before its end chunk");
     // JPEG: Huffman tables (class and number, 16 counts, the symbols) and
     // a scan of one component that names its DC and AC tables.
     auto segment = [](uint8_t marker, const fx::Bytes& data) {
@@ -152,12 +161,14 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
         b.insert(b.end(), data.begin(), data.end());
         return b;
     };
-    // Quantisation tables: precision and number, then 64 steps of 8 or 16 bits.
+    // Quantisation tables: precision and number, then 64 steps of 8 or 16
+    // bits. Steps of 0x20 read as a table's precision and number end the
+    // walk, so a table skipped by the wrong size hides the next one.
     auto quant = [&](std::vector<uint8_t> precisionAndNumbers) {
         fx::Bytes d;
         for (uint8_t pt : precisionAndNumbers) {
             d.push_back(pt);
-            d.resize(d.size() + (pt >> 4 ? 128 : 64), 1);
+            d.resize(d.size() + (pt >> 4 ? 128 : 64), 0x20);
         }
         return segment(0xDB, d);
     };
@@ -173,7 +184,8 @@ TEST(DecodeAhead, StructuresTheDecoderTrustsAreCheckedFirst)
     EXPECT_EQ(fault(jpeg({quant({0x00}), frame1, huffman, withData(scan), quant({0x01})})),
               "a scan uses a quantisation table never defined") << "defined after the scan";
     EXPECT_EQ(fault(jpeg({frame1, quant({0x01}), huffman, withData(scan)})), "") << "after the frame, before the scan";
-    EXPECT_EQ(fault(jpeg({quant({0x10, 0x11}), frame1, huffman, withData(scan)})), "") << "16-bit steps";
+    EXPECT_EQ(fault(jpeg({quant({0x10, 0x01}), frame1, huffman, withData(scan)})), "") << "16-bit steps, then 8";
+    EXPECT_EQ(fault(jpeg({quant({0x00, 0x11}), frame1, huffman, withData(scan)})), "") << "8-bit steps, then 16";
     // A sequential scan decodes with its AC table whatever its Se says.
     EXPECT_EQ(fault(jpeg({table(0x00, 12), withData(dcScan)})), "a scan uses a Huffman table never defined");
     // A length below 2 is the decoder's to refuse; the walk goes no further.
@@ -322,16 +334,55 @@ TEST(DecodeAhead, MetadataBeforeTheFrameDoesNotHideTheSize)
         EXPECT_EQ(cached(), (std::vector<std::string>{"edge.jpg"})) << "120 of 100";
         EXPECT_EQ(held->width, 12) << held->error;
     }
-    // A PNG's size is its first chunk's, however much metadata comes before
-    // its pixel data.
-    fx::Bytes png = fx::patternPng(12, 10);
-    const fx::Bytes text = fx::pngChunk("tEXt", fx::Bytes(70 * 1024, 'x'));
-    png.insert(png.begin() + 33, text.begin(), text.end());
-    clearDecodeCache();
-    requestDecode(a, at(1));
-    held = requestDecode(dir.write("text.png", png), at(1));
-    EXPECT_EQ(cached(), (std::vector<std::string>{"text.png"})) << "120 of 100";
-    EXPECT_EQ(held->width, 12) << held->error;
+    // The first part may cut the scan header: what it has not read is no
+    // fault. The tables are numbered 1, so a walk that read zeros past the
+    // part would find a scan naming tables never defined.
+    const fx::JpegOptions tablesOne = {.width = 12, .height = 10, .appBytes = 65000, .huffmanTable = 1};
+    const fx::Bytes probe = fx::makeJpeg(tablesOne);
+    const fx::Bytes scanMarker = {0xFF, 0xDA};
+    const size_t scanAt = size_t(std::search(probe.begin(), probe.end(), scanMarker.begin(), scanMarker.end()) - probe.begin());
+    for (size_t cutAt = 65526; cutAt < 65536; ++cutAt) {
+        SCOPED_TRACE(testing::Message() << "the scan's marker at " << cutAt);
+        fx::JpegOptions options = tablesOne;
+        options.appBytes += cutAt - scanAt;
+        const fx::Bytes edge = fx::makeJpeg(options);
+        ASSERT_EQ(fx::Bytes(edge.begin() + long(cutAt), edge.begin() + long(cutAt) + 2), scanMarker);
+        EXPECT_EQ(pictureBytesFault(edge.data(), 65536, false), "");
+        EXPECT_EQ(pictureBytesFault(edge.data(), edge.size(), true), "");
+        clearDecodeCache();
+        requestDecode(a, at(1));
+        held = requestDecode(dir.write("scan.jpg", edge), at(int(cutAt)));
+        EXPECT_EQ(cached(), (std::vector<std::string>{"scan.jpg"})) << "120 of 100";
+        EXPECT_EQ(held->width, 12) << held->error;
+    }
+    // A PNG's size is its header chunk's, however much metadata comes
+    // before its pixel data; a header chunk past the first part, behind a
+    // large CgBI chunk, leaves the size untold: the largest.
+    struct PngCase {
+        const char* name;
+        size_t cgbiBytes;   // 0: none
+        bool largest;
+    };
+    for (const PngCase& c : {PngCase{"header first", 0, false}, PngCase{"after CgBI", 4, false},
+                             PngCase{"past the part", 70 * 1024, true}}) {
+        SCOPED_TRACE(c.name);
+        fx::Bytes png = fx::patternPng(12, 10);
+        const fx::Bytes text = fx::pngChunk("tEXt", fx::Bytes(70 * 1024, 'x'));
+        png.insert(png.begin() + 33, text.begin(), text.end());
+        if (c.cgbiBytes) png = fx::withCgbiChunk(png, c.cgbiBytes);
+        clearDecodeCache();
+        requestDecode(a, at(1));
+        held = requestDecode(dir.write("text.png", png), at(int(c.cgbiBytes)));
+        EXPECT_EQ(cached(), (std::vector<std::string>{"text.png"})) << "120 of 100, or the largest";
+        EXPECT_EQ(held->width, 12) << held->error;
+        // Counted as the largest, it leaves no room for the picture before it.
+        decodeCachePixelBudget = kMaxPicturePixels;
+        clearDecodeCache();
+        requestDecode(a, at(1));
+        requestDecode(dir.write("text.png", png), at(int(c.cgbiBytes) + 1));
+        EXPECT_EQ(cached().size(), c.largest ? 1u : 2u);
+        decodeCachePixelBudget = 100;
+    }
     decodeCachePixelBudget = budget;
     clearDecodeCache();
 }
@@ -376,6 +427,22 @@ TEST(DecodeAhead, CorruptFilesGiveAReasonAndNothingUndefined)
     EXPECT_TRUE(decodeSavePreview(png.data(), png.size(), preview, w, h));
     EXPECT_EQ(preview, pattern);
 
+    // Cut anywhere, in an empty data chunk's header or CRC above all (an
+    // interrupted copy): refused as cut. Only the end chunk's CRC, which
+    // the decoder never reads, may be missing.
+    const size_t emptyChunk = 33;   // the first one, after the header chunk
+    ASSERT_EQ(fx::Bytes(png.begin() + emptyChunk, png.begin() + emptyChunk + 8), fx::Bytes({0, 0, 0, 0, 'I', 'D', 'A', 'T'}));
+    for (size_t cut = 8; cut <= png.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const fx::Bytes part(png.begin(), png.begin() + long(cut));
+        DecodedImage decoded = decodePictureBytes(part.data(), part.size(), 4, [](int32_t, int32_t) { return ""; });
+        EXPECT_EQ(decoded.pixels != nullptr, cut >= png.size() - 4) << decoded.error;
+        if (!decoded.pixels) EXPECT_FALSE(decoded.error.empty());
+        if (cut == emptyChunk + 8 || cut == emptyChunk + 10) EXPECT_EQ(decoded.error, "a chunk runs past the end of the file");
+        freeDecodedImage(decoded);
+        EXPECT_EQ(decodeSavePreview(part.data(), part.size(), preview, w, h), cut >= png.size() - 4);
+    }
+
     // Components no scan covers decode the same every time, whatever the
     // heap held: the decoder once read them from memory it never wrote.
     const auto unscanned = dir.write("unscanned.jpg", fx::makeJpeg({.unscannedComponents = true}));
@@ -395,6 +462,52 @@ TEST(DecodeAhead, CorruptFilesGiveAReasonAndNothingUndefined)
     const std::vector<uint8_t> first = decodeOverHeap(0x11);
     EXPECT_EQ(first.size(), 16u * 16u * 4u);
     EXPECT_EQ(decodeOverHeap(0xEE), first);
+}
+
+// A small file whose data inflates far past what its header announces (a
+// downloaded pack of backgrounds, say) is refused as soon as the decoder
+// holds more than a picture of that size needs; trailing data within that
+// is ignored, as before.
+TEST(DecodeAhead, DataThatInflatesPastItsSizeIsRefusedAtOnce)
+{
+    fx::DataFolder dir;
+    auto any = [](int32_t, int32_t) { return std::string(); };
+    const fx::Bytes bomb = fx::pngOfInflatedZeros(1, 1, 48 << 20);
+    ASSERT_LT(bomb.size(), 64u * 1024u);
+    DecodedImage image = decodeImageFile(dir.write("bomb.png", bomb), 4);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.error, "the data needs more memory than a 1x1 picture");
+    // The file's size, a few times over, not the 48 MB it inflates to.
+    EXPECT_GT(image.peakBytes, bomb.size());
+    EXPECT_LT(image.peakBytes, 4 * bomb.size() + 256 * 1024);
+    std::vector<uint8_t> preview;
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(decodeSavePreview(bomb.data(), bomb.size(), preview, w, h)) << "as a save's preview";
+
+    // A 1000 x 1000 grey picture needs its rows and filter bytes; a bit
+    // more inflates too, 100 MB does not.
+    struct Case {
+        int32_t side;
+        size_t inflated;
+        bool decoded;
+    };
+    for (const Case& c : {Case{1000, 1001000, true}, Case{1000, 1001000 + 4096, true}, Case{1000, 100 << 20, false},
+                          Case{1, 2, true}, Case{1, 2 + 200, true}}) {
+        SCOPED_TRACE(testing::Message() << c.side << ", " << c.inflated);
+        const fx::Bytes png = fx::pngOfInflatedZeros(c.side, c.side, c.inflated);
+        DecodedImage grey = decodePictureBytes(png.data(), png.size(), 1, any);
+        EXPECT_EQ(grey.pixels != nullptr, c.decoded) << grey.error;
+        if (grey.pixels) EXPECT_EQ(grey.pixels[size_t(c.side) * size_t(c.side) - 1], 0);
+        EXPECT_LT(grey.peakBytes, 40u * (size_t(c.side) + 32) * (size_t(c.side) + 32) + 4 * png.size());
+        freeDecodedImage(grey);
+    }
+
+    // What a picture decodes into is counted: the peak holds its pixels.
+    const fx::Bytes pattern = fx::patternPng(64, 48);
+    DecodedImage decoded = decodePictureBytes(pattern.data(), pattern.size(), 4, any);
+    ASSERT_NE(decoded.pixels, nullptr) << decoded.error;
+    EXPECT_GE(decoded.peakBytes, 64u * 48u * 4u);
+    freeDecodedImage(decoded);
 }
 
 // A file mended in place under its old time (a copy that keeps times) is

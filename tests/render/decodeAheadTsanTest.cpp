@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "data/pngWriter.h"
 #include "platform/jobSystem.h"
@@ -47,4 +50,35 @@ TEST(DecodeAheadThreads, RequestsEvictionsAndWaitsRaceFree)
     EXPECT_EQ(decoded, 40 * 12);
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// Two workers refusing PNGs with unknown critical chunks at once: each
+// gets its own chunk's name, and nothing is shared to write it into.
+TEST(DecodeAheadThreads, EachThreadGetsItsOwnReason)
+{
+    std::vector<uint8_t> rgba(8 * 8 * 4, 90);
+    const std::string png = encodePng(rgba.data(), 8, 8, 4);
+    auto withChunk = [&png](const char* type) {
+        std::string chunk = std::string(4, '\0') + type;
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(type), 4));
+        chunk += std::string{char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+        std::string out = png;
+        out.insert(33, chunk);   // after the header chunk
+        return out;
+    };
+    const std::string files[2] = {withChunk("ABCD"), withChunk("WXYZ")};
+    int own[2] = {0, 0};
+    auto decodeMany = [&](int i) {
+        for (int round = 0; round < 200; ++round) {
+            DecodedImage image = decodePictureBytes(reinterpret_cast<const uint8_t*>(files[i].data()), files[i].size(), 4,
+                                                    [](int32_t, int32_t) { return std::string(); });
+            own[i] += !image.pixels && image.error.find(i == 0 ? "ABCD" : "WXYZ") != std::string::npos;
+            freeDecodedImage(image);
+        }
+    };
+    std::thread first(decodeMany, 0), second(decodeMany, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(own[0], 200);
+    EXPECT_EQ(own[1], 200);
 }
