@@ -34,11 +34,13 @@ std::string toolOutput(const std::vector<std::string>& argv, const fs::path& scr
     return fx::readText(out);
 }
 
+// 8 bits a sample, whatever the file holds.
 fx::Bytes convertTo(const fs::path& png, const char* format, const fs::path& scratch)
 {
     const fs::path out = scratch / "raw.bin";
     fs::remove(out);
-    if (fx::runProgram({"/usr/bin/env", "convert", png.string(), std::string(format) + ":" + out.string()}) != 0) return {};
+    if (fx::runProgram({"/usr/bin/env", "convert", png.string(), "-depth", "8", std::string(format) + ":" + out.string()}) != 0)
+        return {};
     return fx::readFile(out);
 }
 
@@ -119,8 +121,14 @@ TEST(PicturesCrosscheck, DecodedReplacementsEqualImageMagicksPixels)
         {"palette.png", {"-colors", "200", "PNG8:"}, true},
         {"greyalpha.png", {"-colorspace", "Gray", "-type", "GrayscaleAlpha"}, true},
         {"interlaced.png", {"-interlace", "PNG"}, true},
+        {"rgb16interlaced.png", {"-depth", "16", "-alpha", "off", "-interlace", "PNG"}, true},
+        {"grey16.png", {"-colorspace", "Gray", "-posterize", "256", "-depth", "16", "-define", "png:bit-depth=16"}, true},
+        {"grey1.png", {"-monochrome", "-depth", "1"}, true},
         {"baseline.jpg", {"-quality", "95"}, false},
         {"progressive.jpg", {"-quality", "95", "-interlace", "JPEG"}, false},
+        {"sampled2x2.jpg", {"-quality", "95", "-sampling-factor", "2x2", "-interlace", "JPEG"}, false},
+        {"sampled2x1.jpg", {"-quality", "95", "-sampling-factor", "2x1"}, false},
+        {"cmyk.jpg", {"-quality", "95", "-colorspace", "CMYK"}, false},
     };
     for (const Form& f : forms) {
         std::vector<std::string> argv = {"/usr/bin/env", "convert", source.string()};
