@@ -1,8 +1,10 @@
 // Replacement pictures: the game thread's wait at a camera change with and
-// without the requests ahead, and the decoder against ImageMagick's convert
-// on the same 1920x1080 PNG and JPEG.
+// without the requests ahead, the decoder against ImageMagick's convert on
+// the same 1920x1080 PNG and JPEG, the decoder's peak memory, and a small
+// PNG whose data inflates far past its 1x1 header refused.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,12 +63,15 @@ void decodeFile(benchmark::State& state, const char* name)
 {
     const fs::path path = folder() / name;
     bool decoded = true;
+    size_t peak = 0;
     for (auto _ : state) {
         DecodedImage image = decodeImageFile(path, 4);
         decoded = decoded && image.width == 1920 && image.height == 1080;
+        peak = std::max(peak, image.peakBytes);
         freeDecodedImage(image);
     }
     requireWork(state, decoded, std::string(name) + " did not decode to 1920x1080");
+    state.counters["decoder_peak_MB"] = double(peak) / double(1 << 20);
 }
 
 void BM_DecodePng1080(benchmark::State& state)
@@ -86,6 +91,26 @@ void BM_DecodeJpeg1080(benchmark::State& state)
                    double(state.iterations());
 }
 BENCHMARK(BM_DecodeJpeg1080)->Unit(benchmark::kMillisecond);
+
+// A 256 KB PNG whose 1x1 header hides data inflating to 256 MB: refused
+// once the decoder holds what a 1x1 picture may need, the rest never
+// inflated.
+void BM_RefuseInflatingPng(benchmark::State& state)
+{
+    static const fx::Bytes bomb = fx::pngOfInflatedZeros(1, 1, size_t(256) << 20);
+    bool refused = true;
+    size_t peak = 0;
+    for (auto _ : state) {
+        DecodedImage image = decodePictureBytes(bomb.data(), bomb.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        refused = refused && !image.pixels && image.error == "the data needs more memory than a 1x1 picture";
+        peak = std::max(peak, image.peakBytes);
+        freeDecodedImage(image);
+    }
+    requireWork(state, refused, "the inflating PNG was not refused for its memory");
+    state.counters["file_KB"] = double(bomb.size()) / 1024.0;
+    state.counters["decoder_peak_KB"] = double(peak) / 1024.0;
+}
+BENCHMARK(BM_RefuseInflatingPng)->Unit(benchmark::kMicrosecond);
 
 // The same decode by ImageMagick, a process each time (its start-up is in
 // the figure; the plain 4x4 file measures it and is taken off).
