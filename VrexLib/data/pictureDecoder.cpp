@@ -195,7 +195,7 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
     bool unread = false;   // a byte past a first part was consulted
     auto byteAt = [&](size_t i) {
         if (i < size) return bytes[i];
-        unread = unread || !whole;
+        if (!whole) unread = true;
         return uint8_t(0);
     };
     auto fault = [&](const char* why) { return unread ? nullptr : why; };
@@ -414,16 +414,14 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
     // only after the checks.
     const bool png = isPng(bytes, size);
     int32_t w = 0, h = 0;
-    const bool sized = png && readPictureSize(bytes, size, w, h);
-    std::string why = sized ? refuse(w, h) : "";
+    const bool pngSized = png && readPictureSize(bytes, size, w, h);
+    std::string why = pngSized ? refuse(w, h) : "";
     if (why.empty()) why = pictureBytesFault(bytes, size, true);
-    if (why.empty() && !sized) {
+    if (why.empty() && !pngSized) {
         if (png)
             why = "the header chunk announces no size";
-        else if (!readPictureSize(bytes, size, w, h))
-            why = failureReason();
         else
-            why = refuse(w, h);
+            why = readPictureSize(bytes, size, w, h) ? refuse(w, h) : failureReason();
     }
     if (!why.empty()) {
         out.error = why;
@@ -436,15 +434,15 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
         size = trimmed.size();
     }
     DecoderMemoryScope scope(decodeMemoryLimit(size, w, h));
-    int announcedW = w, announcedH = h, comp = 0;
-    out.pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, channels);
+    int decodedW = 0, decodedH = 0, comp = 0;
+    out.pixels = stbi_load_from_memory(bytes, int(size), &decodedW, &decodedH, &comp, channels);
     out.peakBytes = scope.memory().peak;
     if (out.pixels) {
-        out.width = w;
-        out.height = h;
+        out.width = decodedW;
+        out.height = decodedH;
     } else if (scope.memory().refused) {
         char text[96];
-        snprintf(text, sizeof text, "the data needs more memory than a %dx%d picture", announcedW, announcedH);
+        snprintf(text, sizeof text, "the data needs more memory than a %dx%d picture", w, h);
         out.error = text;
     } else {
         out.error = failureReason();
