@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 // --- The decoder's memory ---
@@ -123,10 +125,13 @@ uint32_t be32(const uint8_t* p)
 // file up to the end chunk, whose length and CRC it never reads; that the
 // header chunk comes first (after any CgBI chunk); that no critical chunk
 // is of a type it does not know, whose name it would write into one buffer
-// shared by every thread.
+// shared by every thread; that a palette picture's transparency lists no
+// more entries than its palette, which the decoder checks only against the
+// palette it is given (a short one is completed, see decoderCopy).
 std::string pngFault(const uint8_t* bytes, size_t size)
 {
-    bool headerSeen = false;
+    bool headerSeen = false, paletted = false;
+    uint64_t paletteEntries = 0;
     for (size_t pos = 8;;) {
         if (size - pos < 8) return "the file ends before its end chunk";
         const uint64_t length = be32(bytes + pos);
@@ -135,7 +140,11 @@ std::string pngFault(const uint8_t* bytes, size_t size)
         if (is("IEND")) return headerSeen ? "" : "the first chunk is not the header";
         if (size - pos < 12 || length > size - pos - 12) return "a chunk runs past the end of the file";
         if (!headerSeen && !is("IHDR") && !is("CgBI")) return "the first chunk is not the header";
+        if (is("IHDR") && !headerSeen) paletted = length > 9 && bytes[pos + 8 + 9] == 3;
         headerSeen = headerSeen || is("IHDR");
+        if (is("PLTE")) paletteEntries = length / 3;
+        if (is("tRNS") && paletted && paletteEntries > 0 && length > paletteEntries)
+            return "the transparency chunk lists more entries than the palette";
         // Bit 5 of the first byte clear: critical.
         if (!(type[0] & 0x20) && !is("IHDR") && !is("PLTE") && !is("IDAT") && !is("CgBI")) {
             char name[5] = {};
@@ -159,28 +168,119 @@ size_t pngHeaderData(const uint8_t* bytes, size_t size)
     return 0;
 }
 
-// The file without its empty data chunks, or empty when it has none: the
-// decoder copies a data chunk into a buffer it allocates for the first
-// chunk with data, so an empty first chunk is copied to a null pointer.
-// An empty chunk adds nothing to the picture.
-std::vector<uint8_t> withoutEmptyDataChunks(const uint8_t* bytes, size_t size)
+// The file as the decoder may read it, or empty when it needs no change:
+// - without its empty data chunks: the decoder copies a data chunk into a
+//   buffer it allocates for the first chunk with data, so an empty first
+//   chunk is copied to a null pointer. An empty chunk adds nothing.
+// - with a short palette completed to 256 entries of opaque black: the
+//   decoder looks up every index in a 256-entry array it never clears, so
+//   an index past the palette would show whatever that memory held.
+std::vector<uint8_t> decoderCopy(const uint8_t* bytes, size_t size)
 {
     std::vector<uint8_t> out;
     size_t copied = 0;   // bytes before this have been handled
+    auto copyTo = [&](size_t pos) {
+        if (out.empty()) out.reserve(size + 768);
+        out.insert(out.end(), bytes + copied, bytes + pos);
+    };
     for (size_t pos = 8; size - pos >= 12;) {
         const uint64_t length = be32(bytes + pos);
-        if (length > size - pos - 12 || memcmp(bytes + pos + 4, "IEND", 4) == 0) break;
-        if (length == 0 && memcmp(bytes + pos + 4, "IDAT", 4) == 0) {
-            out.insert(out.end(), bytes + copied, bytes + pos);
+        const uint8_t* type = bytes + pos + 4;
+        if (length > size - pos - 12 || memcmp(type, "IEND", 4) == 0) break;
+        if (length == 0 && memcmp(type, "IDAT", 4) == 0) {
+            copyTo(pos);
             copied = pos + 12;
+        } else if (memcmp(type, "PLTE", 4) == 0 && length > 0 && length < 768 && length % 3 == 0) {
+            // An empty or uneven palette is the decoder's to refuse.
+            copyTo(pos);
+            const uint8_t head[8] = {0, 0, 3, 0, 'P', 'L', 'T', 'E'};
+            out.insert(out.end(), head, head + 8);
+            out.insert(out.end(), bytes + pos + 8, bytes + pos + 8 + length);
+            out.resize(out.size() + 768 - length, 0);
+            const uint32_t crc = uint32_t(crc32(0, out.data() + out.size() - 772, 772));
+            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
+            copied = pos + 12 + size_t(length);
         }
         pos += 12 + size_t(length);
     }
-    if (copied > 0) out.insert(out.end(), bytes + copied, bytes + size);
+    if (copied > 0) copyTo(size);
     return out;
 }
 
 // --- JPEG segments ---
+
+// The frame codings the decoder reads: baseline and extended sequential,
+// and progressive, all Huffman-coded.
+bool isReadFrame(uint8_t marker)
+{
+    return marker >= 0xC0 && marker <= 0xC2;
+}
+
+// SOF3, SOF5 to SOF7 and SOF9 to SOF15 (0xC4 defines Huffman tables, 0xC8
+// is reserved, 0xCC defines arithmetic conditioning): the codings the
+// decoder does not read. Its own refusal names a table instead.
+const char* unreadCoding(uint8_t marker)
+{
+    switch (marker) {
+    case 0xC3: return "the JPEG is lossless, a coding the decoder does not read";
+    case 0xC5:
+    case 0xC6: return "the JPEG is hierarchical, a coding the decoder does not read";
+    case 0xC7: return "the JPEG is hierarchical and lossless, a coding the decoder does not read";
+    case 0xC9:
+    case 0xCA: return "the JPEG is arithmetic-coded, a coding the decoder does not read";
+    case 0xCB: return "the JPEG is arithmetic-coded and lossless, a coding the decoder does not read";
+    case 0xCD:
+    case 0xCE: return "the JPEG is arithmetic-coded and hierarchical, a coding the decoder does not read";
+    case 0xCF: return "the JPEG is arithmetic-coded, hierarchical and lossless, a coding the decoder does not read";
+    default: return nullptr;
+    }
+}
+
+// What the scans may decode, counted in coefficients: each scan costs, per
+// block it covers, its band of coefficients plus kScanBlockCost for the
+// block itself. A picture's scans together may cost kScanWorkPerBlock per
+// block of its frame: about twelve passes over every coefficient, where
+// encoders' progressive files need two to five. So a file's scans, however
+// many, decode in about the time a real picture of its size takes.
+constexpr uint64_t kScanBlockCost = 8;
+constexpr uint64_t kScanWorkPerBlock = 768;
+
+// A frame component as the decoder lays it out: its sampling, and its
+// blocks in an interleaved scan (whole MCUs) and in a scan of its own
+// (its pixels only).
+struct FrameComponent {
+    uint8_t id = 0, quant = 0;
+    uint8_t h = 0, v = 0;   // 1..4, or 0 when the decoder refuses the frame
+    uint64_t interleavedBlocks = 0, ownBlocks = 0;
+    bool coded = false;       // sequential: a scan coded it
+    int8_t bits[64] = {};     // progressive: the bit each coefficient is coded down to, -1 none yet
+};
+
+// The frame's components with their blocks; the frame's blocks in all.
+uint64_t layOutFrame(FrameComponent* components, size_t count, uint32_t width, uint32_t height)
+{
+    uint32_t hMax = 1, vMax = 1;
+    for (size_t c = 0; c < count; ++c) {
+        if (components[c].h < 1 || components[c].h > 4 || components[c].v < 1 || components[c].v > 4) {
+            for (size_t i = 0; i < count; ++i) components[i].h = 0;   // the decoder refuses the frame
+            return 0;
+        }
+        hMax = std::max<uint32_t>(hMax, components[c].h);
+        vMax = std::max<uint32_t>(vMax, components[c].v);
+    }
+    const uint64_t mcusX = (uint64_t(width) + 8 * hMax - 1) / (8 * hMax);
+    const uint64_t mcusY = (uint64_t(height) + 8 * vMax - 1) / (8 * vMax);
+    uint64_t total = 0;
+    for (size_t c = 0; c < count; ++c) {
+        FrameComponent& f = components[c];
+        f.interleavedBlocks = mcusX * f.h * mcusY * f.v;
+        const uint64_t x = (uint64_t(width) * f.h + hMax - 1) / hMax, y = (uint64_t(height) * f.v + vMax - 1) / vMax;
+        f.ownBlocks = ((x + 7) / 8) * ((y + 7) / 8);
+        std::fill(std::begin(f.bits), std::end(f.bits), int8_t(-1));
+        total += f.interleavedBlocks;
+    }
+    return total;
+}
 
 // Segments: 0xFF, the marker, then (but for RSTn, SOI, EOI and TEM) a u16
 // big-endian length that counts itself. Any marker may follow a run of 0xFF
@@ -190,6 +290,13 @@ std::vector<uint8_t> withoutEmptyDataChunks(const uint8_t* bytes, size_t size)
 // whole: the bytes are the whole file, not its first part. A first part's
 // walk judges nothing it has not read: a fault found in a segment that the
 // part cuts is no fault, and the walk stops at that segment.
+//
+// The decoder decodes every block a scan covers even when the scan holds
+// no data (it reads zeros), so a few bytes per scan would decode the
+// picture again and again. A scan is refused when it codes what an earlier
+// one coded: a sequential frame codes each component in one scan; a
+// progressive one codes each coefficient once, then refines it one bit at
+// a time. Within those rules the scans' work is held to kScanWorkPerBlock.
 const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 {
     bool unread = false;   // a byte past a first part was consulted
@@ -202,12 +309,10 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
     auto isRestart = [](uint8_t m) { return m >= 0xD0 && m <= 0xD7; };
     bool defined[2][4] = {};        // Huffman tables: DC, AC x 4
     bool quantDefined[4] = {};
-    struct Component {
-        uint8_t id, quant;
-    };
-    Component components[4] = {};   // of the frame; the decoder takes at most 4
+    FrameComponent components[4];   // of the frame; the decoder takes at most 4
     size_t componentCount = 0;
     bool framed = false, progressive = false;
+    uint64_t work = 0, workLimit = 0;
     // The start of image, after any fill bytes.
     size_t pos = 1;
     while (pos < size && bytes[pos] == 0xFF) ++pos;
@@ -226,6 +331,9 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         }
         if (marker == 0xD9) return nullptr;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        // Before the frame the decoder takes any other frame marker for an
+        // unknown segment; say what it is.
+        if (!framed && unreadCoding(marker)) return unreadCoding(marker);
         // The first part of a file may end inside a length field; the rest
         // of the file is not ours to judge.
         if (!whole && size - pos < 2) return nullptr;
@@ -235,15 +343,23 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         if (length < 2) return fault("a segment is shorter than its length field");
         if (whole && length > size - pos) return "a segment runs past the end of the file";
         const size_t seg = pos + 2, segSize = length - 2;
-        if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
+        if (isReadFrame(marker) && !framed) {
             // The first frame header ends the decoder's header; it refuses
             // any other. Precision, height, width, count, then per
             // component its id, sampling and quantisation table.
             framed = true;
             progressive = marker == 0xC2;
             componentCount = byteAt(seg + 5) <= 4 ? byteAt(seg + 5) : 0;
-            for (size_t c = 0; c < componentCount; ++c)
-                components[c] = {byteAt(seg + 6 + c * 3), byteAt(seg + 8 + c * 3)};
+            for (size_t c = 0; c < componentCount; ++c) {
+                const uint8_t sampling = byteAt(seg + 7 + c * 3);
+                components[c].id = byteAt(seg + 6 + c * 3);
+                components[c].h = sampling >> 4;
+                components[c].v = sampling & 15;
+                components[c].quant = byteAt(seg + 8 + c * 3);
+            }
+            const uint32_t height = uint32_t(byteAt(seg + 1)) << 8 | byteAt(seg + 2);
+            const uint32_t width = uint32_t(byteAt(seg + 3)) << 8 | byteAt(seg + 4);
+            workLimit = kScanWorkPerBlock * layOutFrame(components, componentCount, width, height);
         } else if (marker == 0xDB) {
             // Tables as the decoder reads them: precision and number, then
             // 64 values of 8 or 16 bits, even past the segment's end.
@@ -273,15 +389,40 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
             // wants it: the decoder would multiply by an undefined one.
             const size_t n = byteAt(seg);
             const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
+            const uint8_t ah = byteAt(seg + 3 + n * 2) >> 4, al = byteAt(seg + 3 + n * 2) & 15;
             const bool usesDc = !progressive || ss == 0, usesAc = !progressive || se > 0;
+            // The decoder refuses a scan of a bad band or bit, and fails at
+            // the first block of a progressive scan mixing DC and AC or
+            // interleaving AC: such scans decode nothing.
+            const bool decodes = n >= 1 && n <= 4 &&
+                                 (progressive ? ss <= se && se <= 63 && ah <= 13 && al <= 13 && (ss == 0 ? se == 0 : n == 1)
+                                              : ss == 0 && ah == 0 && al == 0);
             for (size_t c = 0; c < n; ++c) {
                 const uint8_t id = byteAt(seg + 1 + c * 2);
                 const uint8_t td = byteAt(seg + 2 + c * 2) >> 4, ta = byteAt(seg + 2 + c * 2) & 15;
                 if ((usesDc && (td > 3 || !defined[0][td])) || (usesAc && (ta > 3 || !defined[1][ta])))
                     return fault("a scan uses a Huffman table never defined");
-                for (size_t f = 0; f < componentCount; ++f)
-                    if (components[f].id == id && components[f].quant <= 3 && !quantDefined[components[f].quant])
-                        return fault("a scan uses a quantisation table never defined");
+                FrameComponent* f = nullptr;
+                for (size_t i = 0; i < componentCount; ++i)
+                    if (components[i].id == id) {
+                        f = &components[i];
+                        break;
+                    }
+                if (!f) continue;   // the decoder refuses an unknown component
+                if (f->quant <= 3 && !quantDefined[f->quant]) return fault("a scan uses a quantisation table never defined");
+                if (!decodes || f->h == 0) continue;
+                if (!progressive) {
+                    if (f->coded) return fault("a scan codes a component an earlier scan coded");
+                    f->coded = true;
+                    continue;
+                }
+                for (size_t k = ss; k <= se; ++k) {
+                    if (ah == 0 && f->bits[k] >= 0) return fault("a scan codes a coefficient an earlier scan coded");
+                    if (ah > 0 && (f->bits[k] != ah || al != ah - 1)) return fault("a scan refines a coefficient out of order");
+                    f->bits[k] = int8_t(al);
+                }
+                work += (n == 1 ? f->ownBlocks : f->interleavedBlocks) * (se - ss + 1 + kScanBlockCost);
+                if (work > workLimit) return fault("the scans need more decoding than a picture of its size");
             }
             if (length > size - pos || unread) return nullptr;
             pos += length;
@@ -314,22 +455,6 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
 constexpr size_t kDecoderTables = 64 * 1024;
 static_assert(sizeof(stbi__jpeg) <= kDecoderTables / 2);
 
-// What decoding a width x height picture from a file of fileSize bytes may
-// hold at once. A PNG: its data chunks gathered into one block, grown by
-// doubling (old and new block, three times the file at most), beside the
-// inflated rows, grown the same way; then those rows, the picture and one
-// interlace pass; then a conversion. A JPEG: per component its samples and
-// coefficients, then the picture. Each at the widest pixel the formats
-// have, 16-bit RGBA, on a size rounded up to whole JPEG blocks: four such
-// pictures cover every step.
-size_t decodeMemoryLimit(size_t fileSize, int32_t width, int32_t height)
-{
-    if (width > (1 << 24) || height > (1 << 24)) return SIZE_MAX;   // the decoder refuses such sizes
-    const uint64_t widest = 8 * (uint64_t(width) + 32) * (uint64_t(height) + 32);
-    const uint64_t limit = 3 * uint64_t(fileSize) + 4 * widest + kDecoderTables;
-    return limit > SIZE_MAX ? SIZE_MAX : size_t(limit);
-}
-
 // Holds the calling thread's decoder calls to a limit while it lives.
 class DecoderMemoryScope {
 public:
@@ -356,6 +481,22 @@ std::string failureReason()
 }
 
 } // namespace
+
+// What decoding a width x height picture from a file of fileSize bytes may
+// hold at once. A PNG: its data chunks gathered into one block, grown by
+// doubling (old and new block, three times the file at most), beside the
+// inflated rows, grown the same way; then those rows, the picture and one
+// interlace pass; then a conversion. A JPEG: per component its samples and
+// coefficients, then the picture. Each at the widest pixel the formats
+// have, 16-bit RGBA, on a size rounded up to whole JPEG blocks: four such
+// pictures cover every step.
+size_t pictureDecodeMemoryLimit(size_t fileSize, int32_t width, int32_t height)
+{
+    if (width > (1 << 24) || height > (1 << 24)) return SIZE_MAX;   // the decoder refuses such sizes
+    const uint64_t widest = 8 * (uint64_t(width) + 32) * (uint64_t(height) + 32);
+    const uint64_t limit = 3 * uint64_t(fileSize) + 4 * widest + kDecoderTables;
+    return limit > SIZE_MAX ? SIZE_MAX : size_t(limit);
+}
 
 // Safety: the decoder sizes a buffer by a PNG data chunk's claimed length
 // before reading it, copies an empty first data chunk to a null pointer,
@@ -427,13 +568,13 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
         out.error = why;
         return out;
     }
-    std::vector<uint8_t> trimmed;
-    if (png) trimmed = withoutEmptyDataChunks(bytes, size);
-    if (!trimmed.empty()) {
-        bytes = trimmed.data();
-        size = trimmed.size();
+    std::vector<uint8_t> copy;
+    if (png) copy = decoderCopy(bytes, size);
+    if (!copy.empty()) {
+        bytes = copy.data();
+        size = copy.size();
     }
-    DecoderMemoryScope scope(decodeMemoryLimit(size, w, h));
+    DecoderMemoryScope scope(pictureDecodeMemoryLimit(size, w, h));
     int decodedW = 0, decodedH = 0, comp = 0;
     out.pixels = stbi_load_from_memory(bytes, int(size), &decodedW, &decodedH, &comp, channels);
     out.peakBytes = scope.memory().peak;

@@ -38,5 +38,8 @@ using PictureSizeCheck = std::function<std::string(int32_t width, int32_t height
 // refused size gives refuse's reason as the error.
 DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels, const PictureSizeCheck& refuse);
 void freeDecodedImage(DecodedImage& image);
+// What decoding a width x height picture from a file of fileSize bytes may
+// hold at once.
+size_t pictureDecodeMemoryLimit(size_t fileSize, int32_t width, int32_t height);
 // Frees pixels the decoder handed out.
 void freePicturePixels(uint8_t* pixels);

@@ -510,6 +510,157 @@ TEST(DecodeAhead, DataThatInflatesPastItsSizeIsRefusedAtOnce)
     freeDecodedImage(decoded);
 }
 
+// A valid picture that needs nearly all its memory limit decodes: a block
+// grown by the decoder counts its new size only, not its old one too.
+TEST(DecodeAhead, APictureNearItsMemoryLimitDecodes)
+{
+    const int32_t side = 2048;
+    const fx::Bytes png = fx::flatRgba16InterlacedPng(side, side);
+    DecodedImage image = decodePictureBytes(png.data(), png.size(), 4, [](int32_t, int32_t) { return std::string(); });
+    ASSERT_NE(image.pixels, nullptr) << image.error;
+    EXPECT_EQ(image.width, side);
+    const uint8_t* last = image.pixels + (size_t(side) * size_t(side) - 1) * 4;
+    EXPECT_EQ(std::vector<uint8_t>(last, last + 4), (std::vector<uint8_t>{0x12, 0x56, 0x9A, 0xFF}));
+    const size_t limit = pictureDecodeMemoryLimit(png.size(), side, side);
+    EXPECT_GT(double(image.peakBytes), 0.8 * double(limit)) << "near its limit";
+    freeDecodedImage(image);
+}
+
+// Scans that hold no data still decode every block they cover: a scan
+// that codes again what an earlier one coded is refused before any pixel
+// is decoded, and so is a valid progression that would decode the picture
+// many times over. Encoders' progressions decode.
+TEST(DecodeAhead, ScansThatDecodeThePictureAgainAreRefused)
+{
+    using Scans = std::vector<fx::JpegScan>;
+    auto repeated = [](const fx::JpegScan& first, const fx::JpegScan& again, int times) {
+        Scans scans = {first};
+        scans.insert(scans.end(), size_t(times), again);
+        return scans;
+    };
+    const fx::JpegScan all = {.components = {1, 2, 3}}, dc = {.components = {1, 2, 3}, .se = 0};
+    // One coefficient at a time, from bit 13 down: valid, but 14 passes
+    // over each coefficient of the first component.
+    Scans narrow = {dc};
+    for (uint8_t ah = 0; ah <= 13; ++ah)
+        for (uint8_t k = 1; k < 64; ++k)
+            narrow.push_back({.components = {1}, .ss = k, .se = k, .ah = uint8_t(ah ? 14 - ah : 0), .al = uint8_t(13 - ah)});
+    // The encoders' usual progression: DC first, bands, then refinements.
+    const Scans usual = {{.components = {1, 2, 3}, .se = 0, .al = 1},
+                         {.components = {1}, .ss = 1, .se = 5, .al = 2},
+                         {.components = {3}, .ss = 1, .se = 63, .al = 1},
+                         {.components = {2}, .ss = 1, .se = 63, .al = 1},
+                         {.components = {1}, .ss = 6, .se = 63, .al = 2},
+                         {.components = {1}, .ss = 1, .se = 63, .ah = 2, .al = 1},
+                         {.components = {1, 2, 3}, .se = 0, .ah = 1, .al = 0},
+                         {.components = {2}, .ss = 1, .se = 63, .ah = 1, .al = 0},
+                         {.components = {3}, .ss = 1, .se = 63, .ah = 1, .al = 0},
+                         {.components = {1}, .ss = 1, .se = 63, .ah = 1, .al = 0}};
+    struct Case {
+        const char* name;
+        bool progressive;
+        Scans scans;
+        const char* error;   // empty: decodes
+    };
+    const std::string again = "a scan codes a coefficient an earlier scan coded";
+    const std::string order = "a scan refines a coefficient out of order";
+    const Case cases[] = {
+        {"sequential, all components again", false, repeated(all, all, 300), "a scan codes a component an earlier scan coded"},
+        {"sequential, one component twice in a scan", false, {{.components = {1, 1, 2}}, {.components = {3}}},
+         "a scan codes a component an earlier scan coded"},
+        {"sequential, a scan per component", false, {{.components = {2}}, {.components = {1}}, {.components = {3}}}, ""},
+        {"DC refinements", true, repeated({.components = {1, 2, 3}, .se = 0, .al = 1}, {.components = {1, 2, 3}, .se = 0, .ah = 1}, 1000),
+         order.c_str()},
+        {"AC first scans", true, repeated(dc, {.components = {1}, .ss = 1, .se = 63}, 300), again.c_str()},
+        {"AC refinements", true, repeated(dc, {.components = {2}, .ss = 1, .se = 63, .ah = 1}, 300), order.c_str()},
+        {"a refinement skipping a bit", true, {dc, {.components = {1}, .ss = 1, .se = 63, .al = 2}, {.components = {1}, .ss = 1, .se = 63, .ah = 2}},
+         order.c_str()},
+        {"DC first twice in one scan", true, {{.components = {1, 2, 1}, .se = 0}}, again.c_str()},
+        {"valid, many times over", true, narrow, "the scans need more decoding than a picture of its size"},
+        {"the usual progression", true, usual, ""},
+        {"the first 200 of the narrow progression", true, Scans(narrow.begin(), narrow.begin() + 200), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fx::Bytes file = fx::jpegOfScans(64, 48, c.progressive, c.scans);
+        EXPECT_EQ(pictureBytesFault(file.data(), file.size(), true), c.error);
+        DecodedImage image = decodePictureBytes(file.data(), file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        EXPECT_EQ(image.error, c.error);
+        if (*c.error) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
+        freeDecodedImage(image);
+    }
+}
+
+// JPEG codings the decoder does not read are named as such, not as the
+// Huffman table an arithmetic-coded file never defines.
+TEST(DecodeAhead, JpegCodingsTheDecoderDoesNotReadAreNamed)
+{
+    const fx::Bytes sequential = fx::makeJpeg({.width = 8, .height = 8});
+    const fx::Bytes frame = {0xFF, 0xC0};
+    const auto at = std::search(sequential.begin(), sequential.end(), frame.begin(), frame.end()) - sequential.begin();
+    const std::pair<uint8_t, const char*> codings[] = {
+        {0xC3, "the JPEG is lossless, a coding the decoder does not read"},
+        {0xC5, "the JPEG is hierarchical, a coding the decoder does not read"},
+        {0xC6, "the JPEG is hierarchical, a coding the decoder does not read"},
+        {0xC7, "the JPEG is hierarchical and lossless, a coding the decoder does not read"},
+        {0xC9, "the JPEG is arithmetic-coded, a coding the decoder does not read"},
+        {0xCA, "the JPEG is arithmetic-coded, a coding the decoder does not read"},
+        {0xCB, "the JPEG is arithmetic-coded and lossless, a coding the decoder does not read"},
+        {0xCD, "the JPEG is arithmetic-coded and hierarchical, a coding the decoder does not read"},
+        {0xCE, "the JPEG is arithmetic-coded and hierarchical, a coding the decoder does not read"},
+        {0xCF, "the JPEG is arithmetic-coded, hierarchical and lossless, a coding the decoder does not read"},
+        {0xC1, ""},
+        {0xC2, "can't merge dc and ac"},   // progressive: the one scan mixes DC and AC
+    };
+    for (const auto& [marker, error] : codings) {
+        SCOPED_TRACE(int(marker));
+        fx::Bytes file = sequential;
+        file[size_t(at) + 1] = marker;
+        DecodedImage image = decodePictureBytes(file.data(), file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        EXPECT_EQ(image.error, error);
+        freeDecodedImage(image);
+    }
+}
+
+// Indices past a short palette decode the same whatever was decoded
+// before: opaque black. The decoder's palette is memory it never clears.
+TEST(DecodeAhead, PixelsPastAShortPaletteAreBlack)
+{
+    auto decode = [](const fx::Bytes& png) {
+        DecodedImage image = decodePictureBytes(png.data(), png.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        std::vector<uint8_t> pixels;
+        if (image.pixels) pixels.assign(image.pixels, image.pixels + size_t(image.width) * size_t(image.height) * 4);
+        freeDecodedImage(image);
+        return pixels;
+    };
+    fx::Bytes indices(16);
+    for (size_t i = 0; i < 16; ++i) indices[i] = uint8_t(i);
+    const fx::Bytes shortPalette = fx::palettePng(4, 4, {10, 20, 30}, indices);
+    std::vector<uint8_t> expected = {10, 20, 30, 255};
+    for (int i = 1; i < 16; ++i) expected.insert(expected.end(), {0, 0, 0, 255});
+
+    fx::Bytes all(256);
+    for (size_t i = 0; i < 256; ++i) all[i] = uint8_t(i);
+    for (const uint8_t fill : {uint8_t(0x77), uint8_t(0xEE)}) {
+        SCOPED_TRACE(int(fill));
+        const std::vector<uint8_t> full = decode(fx::palettePng(16, 16, fx::Bytes(768, fill), all));
+        ASSERT_EQ(full.size(), 16u * 16u * 4u);
+        EXPECT_EQ(full[255 * 4], fill) << "a full palette decodes as it is";
+        EXPECT_EQ(decode(shortPalette), expected) << "after a picture of 256 colours";
+    }
+    // Transparency for more entries than the palette holds is refused, as
+    // before the palette was completed; for fewer it applies.
+    const fx::Bytes tooLong = fx::palettePng(4, 4, {10, 20, 30}, indices, {fx::pngChunk("tRNS", {0, 0})});
+    DecodedImage refused = decodePictureBytes(tooLong.data(), tooLong.size(), 4, [](int32_t, int32_t) { return std::string(); });
+    EXPECT_EQ(refused.error, "the transparency chunk lists more entries than the palette");
+    freeDecodedImage(refused);
+    const std::vector<uint8_t> clear = decode(fx::palettePng(4, 4, {10, 20, 30, 1, 2, 3}, indices, {fx::pngChunk("tRNS", {0})}));
+    ASSERT_EQ(clear.size(), expected.size());
+    EXPECT_EQ(clear[3], 0);
+    EXPECT_EQ(std::vector<uint8_t>(clear.begin() + 4, clear.begin() + 8), (std::vector<uint8_t>{1, 2, 3, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(clear.begin() + 8, clear.end()), std::vector<uint8_t>(expected.begin() + 8, expected.end()));
+}
+
 // A file mended in place under its old time (a copy that keeps times) is
 // decoded again: the cache tells it by its size.
 TEST(DecodeAhead, AFileRewrittenUnderItsTimeIsDecodedAgain)
