@@ -26,7 +26,7 @@ PACKAGES=(
   xvfb xauth libegl-dev libegl1 libgl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   clang-14 libclang-rt-14-dev
   genisoimage xorriso bchunk libcdio-utils unzip 7zip sox libsox-fmt-mp3
-  libadplug-dev pngcheck imagemagick
+  libadplug-dev pngcheck imagemagick libjpeg-turbo-progs
   xdotool
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxfixes-dev libxss-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev

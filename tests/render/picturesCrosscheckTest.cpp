@@ -2,6 +2,8 @@
 // independent tools: pngcheck and ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -162,3 +164,98 @@ TEST(PicturesCrosscheck, DecodedReplacementsEqualImageMagicksPixels)
 }
 
 } // namespace
+
+namespace {
+
+// A binary PPM or PGM as libjpeg's djpeg writes it: its samples.
+fx::Bytes netpbmSamples(const fx::Bytes& file)
+{
+    size_t at = 0;
+    for (int fields = 0; fields < 4 && at < file.size(); ++fields) {
+        while (at < file.size() && std::isspace(file[at])) ++at;
+        while (at < file.size() && !std::isspace(file[at])) ++at;
+    }
+    return at < file.size() ? fx::Bytes(file.begin() + long(at) + 1, file.end()) : fx::Bytes();
+}
+
+} // namespace
+
+// Progressive files as encoders make them, with their default progressions
+// and with scan scripts of many scans, decode as libjpeg decodes them; an
+// arithmetic-coded one is refused for its coding.
+TEST(PicturesCrosscheck, EncodersProgressionsDecodeAsLibjpegDecodesThem)
+{
+    FX_NEED_TOOL(fx::hasTool("cjpeg") && fx::hasTool("djpeg") && fx::hasTool("jpegtran"), "libjpeg-turbo's tools");
+    fx::DataFolder dir;
+    const int32_t w = 97, h = 61;
+    const std::vector<uint8_t> rgba = fx::patternRgba(w, h);
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (size_t i = 0; i < rgba.size(); i += 4) ppm.append(reinterpret_cast<const char*>(&rgba[i]), 3);
+    const std::string source = dir.write("source.ppm", std::string_view(ppm)).string();
+    // From bit 5 down, the first component's band split in three.
+    std::string refined = "0,1,2: 0-0, 0, 5;\n0: 1-2, 0, 5;\n0: 3-8, 0, 5;\n0: 9-63, 0, 5;\n1: 1-63, 0, 5;\n2: 1-63, 0, 5;\n";
+    for (int bit = 5; bit > 0; --bit)
+        for (int c = 0; c < 3; ++c)
+            refined += std::to_string(c) + ": 1-63, " + std::to_string(bit) + ", " + std::to_string(bit - 1) + ";\n";
+    for (int bit = 5; bit > 0; --bit) refined += "0,1,2: 0-0, " + std::to_string(bit) + ", " + std::to_string(bit - 1) + ";\n";
+    // 97 scans, the most a script may hold being 100: every coefficient of
+    // the first component in a scan of its own.
+    std::string many = "0,1,2: 0-0, 0, 1;\n";
+    for (int k = 1; k < 64; ++k) many += "0: " + std::to_string(k) + "-" + std::to_string(k) + ", 0, 1;\n";
+    for (int k = 1; k < 64; k += 8) many += "0: " + std::to_string(k) + "-" + std::to_string(std::min(k + 7, 63)) + ", 1, 0;\n";
+    for (int c = 1; c < 3; ++c) {
+        for (int k = 1; k <= 10; ++k) many += std::to_string(c) + ": " + std::to_string(k) + "-" + std::to_string(k) + ", 0, 1;\n";
+        many += std::to_string(c) + ": 11-63, 0, 1;\n";
+    }
+    many += "1: 1-63, 1, 0;\n2: 1-63, 1, 0;\n0,1,2: 0-0, 1, 0;\n";
+    const std::string refinedScript = dir.write("refined.txt", std::string_view(refined)).string();
+    const std::string manyScript = dir.write("many.txt", std::string_view(many)).string();
+    const std::string baseline = (dir.path() / "baseline.jpg").string();
+    ASSERT_EQ(fx::runProgram({"/usr/bin/env", "cjpeg", "-quality", "95", "-outfile", baseline, source}), 0);
+
+    struct Form {
+        const char* name;
+        std::vector<std::string> argv;   // the file's path follows
+    };
+    const Form forms[] = {
+        {"cjpeg, progressive", {"cjpeg", "-quality", "95", "-progressive", source}},
+        {"cjpeg, progressive 4:4:4", {"cjpeg", "-quality", "95", "-progressive", "-sample", "1x1", source}},
+        {"cjpeg, progressive grey", {"cjpeg", "-quality", "95", "-progressive", "-grayscale", source}},
+        {"cjpeg, optimised progressive", {"cjpeg", "-quality", "95", "-progressive", "-optimize", "-sample", "1x1", source}},
+        {"cjpeg, refined from bit 5", {"cjpeg", "-quality", "95", "-scans", refinedScript, source}},
+        {"cjpeg, 97 scans", {"cjpeg", "-quality", "95", "-sample", "1x1", "-scans", manyScript, source}},
+        {"jpegtran, progressive", {"jpegtran", "-progressive", baseline}},
+        {"jpegtran, 97 scans", {"jpegtran", "-scans", manyScript, baseline}},
+        {"jpegtran, restarts every block", {"jpegtran", "-progressive", "-restart", "1B", baseline}},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        const fs::path made = dir.path() / "made.jpg";
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        argv.insert(argv.end(), f.argv.begin(), f.argv.end() - 1);
+        argv.insert(argv.end(), {"-outfile", made.string(), f.argv.back()});
+        ASSERT_EQ(fx::runProgram(argv), 0);
+        const fs::path raw = dir.path() / "libjpeg.pnm";
+        ASSERT_EQ(fx::runProgram({"/usr/bin/env", "djpeg", "-outfile", raw.string(), made.string()}), 0);
+        const fx::Bytes expected = netpbmSamples(fx::readFile(raw));
+        const bool grey = expected.size() == size_t(w * h);
+        DecodedImage image = decodeImageFile(made, grey ? 1 : 4);
+        ASSERT_NE(image.pixels, nullptr) << image.error;
+        ASSERT_EQ(expected.size(), size_t(w * h) * (grey ? 1 : 3));
+        long total = 0;
+        for (size_t i = 0, p = 0; i < expected.size(); ++i, ++p) {
+            if (!grey && p % 4 == 3) ++p;   // alpha
+            total += std::abs(int(expected[i]) - int(image.pixels[p]));
+        }
+        // Two decoders may upsample and round apart by a little.
+        EXPECT_LT(double(total) / double(expected.size()), 2.0);
+        freeDecodedImage(image);
+    }
+
+    const fs::path arithmetic = dir.path() / "arithmetic.jpg";
+    ASSERT_EQ(fx::runProgram({"/usr/bin/env", "cjpeg", "-arithmetic", "-outfile", arithmetic.string(), source}), 0);
+    ASSERT_EQ(fx::runProgram({"/usr/bin/env", "djpeg", "-outfile", (dir.path() / "a.pnm").string(), arithmetic.string()}), 0);
+    DecodedImage image = decodeImageFile(arithmetic, 4);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.error, "the JPEG is arithmetic-coded, a coding the decoder does not read");
+}
