@@ -1,7 +1,9 @@
 // Replacement pictures: the game thread's wait at a camera change with and
 // without the requests ahead, the decoder against ImageMagick's convert on
-// the same 1920x1080 PNG and JPEG, the decoder's peak memory, and a small
-// PNG whose data inflates far past its 1x1 header refused.
+// the same 1920x1080 PNG and JPEG, the decoder's peak memory, a small PNG
+// whose data inflates far past its 1x1 header refused, and JPEGs whose
+// scans would decode a 4096x3072 picture again and again against a real
+// picture of that size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +14,10 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "benchCheck.h"
+#include "data/pictureDecoder.h"
 #include "data/pngWriter.h"
 #include "fixtures/pictures.h"
 #include "fixtures/support.h"
@@ -112,6 +116,143 @@ void BM_RefuseInflatingPng(benchmark::State& state)
 }
 BENCHMARK(BM_RefuseInflatingPng)->Unit(benchmark::kMicrosecond);
 
+// --- Many scans ---
+
+// A real picture at 4096x3072 (noise, 4:4:4 progressive, quality 95), and
+// crafted files of the same announced size whose scans hold no data, which
+// the decoder would decode block by block all the same.
+constexpr int32_t kScansW = 4096, kScansH = 3072;
+double s_realScansSeconds = 0;
+
+const fs::path& noisePicture()
+{
+    static const fs::path path = [] {
+        std::string ppm = "P6\n" + std::to_string(kScansW) + " " + std::to_string(kScansH) + "\n255\n";
+        const size_t header = ppm.size();
+        ppm.resize(header + size_t(kScansW) * kScansH * 3);
+        uint32_t seed = 7;
+        for (size_t i = header; i < ppm.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            ppm[i] = char(seed >> 24);
+        }
+        const fs::path source = folder() / "noise.ppm", jpeg = folder() / "noise4k.jpg";
+        if (FILE* f = fopen(source.c_str(), "wb")) {
+            fwrite(ppm.data(), 1, ppm.size(), f);
+            fclose(f);
+        }
+        fx::runProgram({"/usr/bin/env", "convert", source.string(), "-quality", "95", "-sampling-factor", "1x1",
+                        "-interlace", "JPEG", jpeg.string()});
+        fs::remove(source);
+        return jpeg;
+    }();
+    return path;
+}
+
+void BM_DecodeJpegNoise4K(benchmark::State& state)
+{
+    bool decoded = true;
+    const fs::path& path = noisePicture();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        DecodedImage image = decodeImageFile(path, 4);
+        decoded = decoded && image.width == kScansW && image.height == kScansH;
+        freeDecodedImage(image);
+    }
+    s_realScansSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                         double(state.iterations());
+    requireWork(state, decoded, "the 4096x3072 noise picture did not decode");
+    state.counters["file_MB"] = double(fs::file_size(noisePicture())) / double(1 << 20);
+}
+BENCHMARK(BM_DecodeJpegNoise4K)->Unit(benchmark::kMillisecond);
+
+using Scans = std::vector<fx::JpegScan>;
+
+Scans repeated(const fx::JpegScan& first, const fx::JpegScan& again, int times)
+{
+    Scans scans = {first};
+    scans.insert(scans.end(), size_t(times), again);
+    return scans;
+}
+
+// The longest start of the scans that the checks let through: the most a
+// crafted file of such scans can make the decoder do.
+Scans withinTheChecks(const Scans& scans, uint8_t acSymbol)
+{
+    size_t low = 0, high = scans.size();
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        const fx::Bytes file = fx::jpegOfScans(kScansW, kScansH, true, Scans(scans.begin(), scans.begin() + long(mid)), acSymbol);
+        if (pictureBytesFault(file.data(), file.size(), true).empty())
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return Scans(scans.begin(), scans.begin() + long(low));
+}
+
+struct Crafted {
+    const char* name;
+    fx::Bytes file;
+    std::string error;   // empty: decodes
+    double seconds = 0;
+};
+
+std::vector<Crafted>& craftedFiles()
+{
+    static std::vector<Crafted> files = [] {
+        const fx::JpegScan all = {.components = {1, 2, 3}}, dc = {.components = {1, 2, 3}, .se = 0};
+        // Each coefficient alone, from bit 13 down; whole bands, from bit
+        // 13 down, every coefficient coded (a code per coefficient).
+        Scans narrow = {dc}, bands;
+        for (uint8_t pass = 0; pass <= 13; ++pass) {
+            const uint8_t ah = pass ? uint8_t(14 - pass) : 0, al = uint8_t(13 - pass);
+            for (uint8_t c = 1; c <= 3; ++c) {
+                for (uint8_t k = 1; k < 64; ++k) narrow.push_back({.components = {c}, .ss = k, .se = k, .ah = ah, .al = al});
+                bands.push_back({.components = {c}, .se = 0, .ah = ah, .al = al});
+                bands.push_back({.components = {c}, .ss = 1, .se = 63, .ah = ah, .al = al});
+            }
+        }
+        auto file = [](const Scans& scans, bool progressive = true) {
+            return fx::jpegOfScans(kScansW, kScansH, progressive, scans);
+        };
+        return std::vector<Crafted>{
+            {"sequential, 300 scans of every component", file(repeated(all, all, 300), false),
+             "a scan codes a component an earlier scan coded"},
+            {"progressive, 1000 DC refinements", file(repeated({.components = {1, 2, 3}, .se = 0, .al = 1}, {.components = {1, 2, 3}, .se = 0, .ah = 1}, 1000)),
+             "a scan refines a coefficient out of order"},
+            {"progressive, 300 AC first scans", file(repeated(dc, {.components = {1}, .ss = 1, .se = 63}, 300)),
+             "a scan codes a coefficient an earlier scan coded"},
+            {"progressive, 300 AC refinements", file(repeated(dc, {.components = {1}, .ss = 1, .se = 63, .ah = 1}, 300)),
+             "a scan refines a coefficient out of order"},
+            {"progressive, a coefficient a scan, as many as pass", file(withinTheChecks(narrow, 0x01)), ""},
+            {"progressive, refined bands, as many as pass", file(withinTheChecks(bands, 0x01)), ""},
+        };
+    }();
+    return files;
+}
+
+void decodeCrafted(benchmark::State& state, size_t which)
+{
+    Crafted& c = craftedFiles()[which];
+    noisePicture();   // made before it is timed, whichever runs first
+    bool asExpected = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        DecodedImage image = decodePictureBytes(c.file.data(), c.file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        asExpected = asExpected && image.error == c.error && (!c.error.empty() || image.width == kScansW);
+        freeDecodedImage(image);
+    }
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    requireWork(state, asExpected, std::string(c.name) + (c.error.empty() ? ": not decoded" : ": not refused as " + c.error));
+    state.counters["file_KB"] = double(c.file.size()) / 1024.0;
+}
+BENCHMARK_CAPTURE(decodeCrafted, SequentialRepeated, size_t(0))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeCrafted, DcRefinements, size_t(1))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeCrafted, AcFirstScans, size_t(2))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeCrafted, AcRefinements, size_t(3))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeCrafted, CoefficientScansWithinTheChecks, size_t(4))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeCrafted, RefinedBandsWithinTheChecks, size_t(5))->Unit(benchmark::kMillisecond);
+
 // The same decode by ImageMagick, a process each time (its start-up is in
 // the figure; the plain 4x4 file measures it and is taken off).
 void convertFile(benchmark::State& state, const char* name, int slot)
@@ -186,8 +327,24 @@ void BM_CameraChangeWaitDecodedAhead(benchmark::State& state)
 }
 BENCHMARK(BM_CameraChangeWaitDecodedAhead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+std::string durationText(double seconds)
+{
+    char text[32];
+    if (seconds < 1e-3)
+        snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+    else
+        snprintf(text, sizeof text, "%.0f ms", seconds * 1e3);
+    return text;
+}
+
 void printSummary()
 {
+    if (s_realScansSeconds > 0)
+        for (const Crafted& c : craftedFiles())
+            if (c.seconds > 0)
+                printf("4096x3072, %s (%zu bytes): %s in %s, %.4f of the noise picture's %.0f ms\n", c.name,
+                       c.file.size(), c.error.empty() ? "decoded" : "refused", durationText(c.seconds).c_str(),
+                       c.seconds / s_realScansSeconds, s_realScansSeconds * 1e3);
     if (s_seconds[0] > 0 && s_seconds[2] > 0)
         printf("PNG 1920x1080: ours %.1f ms, convert %.1f ms (without its start-up): ratio %.2f\n",
                s_seconds[0] * 1e3, s_seconds[2] * 1e3, s_seconds[0] / s_seconds[2]);
