@@ -239,9 +239,11 @@ const char* unreadCoding(uint8_t marker)
 // What the scans may decode, counted in coefficients: each scan costs, per
 // block it covers, its band of coefficients plus kScanBlockCost for the
 // block itself. A picture's scans together may cost kScanWorkPerBlock per
-// block of its frame: about twelve passes over every coefficient, where
-// encoders' progressive files need two to five. So a file's scans, however
-// many, decode in about the time a real picture of its size takes.
+// block of its frame: ten passes over every coefficient and its block,
+// where encoders' own progressions make two or three, and a scan script
+// that refines every coefficient from bit 5 down about seven. So a file's
+// scans, however many, decode in about the time a real picture of its size
+// takes.
 constexpr uint64_t kScanBlockCost = 8;
 constexpr uint64_t kScanWorkPerBlock = 768;
 
@@ -502,9 +504,11 @@ size_t pictureDecodeMemoryLimit(size_t fileSize, int32_t width, int32_t height)
 // before reading it, copies an empty first data chunk to a null pointer,
 // names an unknown critical chunk in a buffer shared by all threads, writes
 // past a Huffman table of more than 256 symbols and reads a Huffman or
-// quantisation table no segment defined; such files are refused first
-// (empty data chunks left out), the tables after scan data too
-// (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
+// quantisation table no segment defined, and looks up indices past a short
+// palette in memory it never clears; such files are refused first (empty
+// data chunks left out, short palettes completed), the tables after scan
+// data too (DecodeAhead.StructuresTheDecoderTrustsAreCheckedFirst,
+// DecodeAhead.PixelsPastAShortPaletteAreBlack,
 // DecodeAhead.ScanDataIsWalkedAsTheDecoderReadsIt,
 // DecodeAhead.CorruptFilesGiveAReasonAndNothingUndefined,
 // DecodeAheadThreads.EachThreadGetsItsOwnReason).

@@ -9,10 +9,13 @@
 
 // What in a PNG or JPEG file's bytes the decoder would trust to its harm
 // (a chunk longer than the file, a file cut before its end chunk, an
-// unknown critical chunk, a Huffman table too large or never defined, a
-// quantisation table never defined), or empty. whole: the bytes are the
-// whole file, not its first part, of which only what it holds is judged.
-// Other formats pass; the decoder refuses what it does not know.
+// unknown critical chunk, transparency for more colours than the palette
+// holds, a Huffman table too large or never defined, a quantisation table
+// never defined), or spend its time on (scans that code again what earlier
+// ones coded, or decode the picture many times over), or a JPEG coding it
+// does not read; or empty. whole: the bytes are the whole file, not its
+// first part, of which only what it holds is judged. Other formats pass;
+// the decoder refuses what it does not know.
 std::string pictureBytesFault(const uint8_t* bytes, size_t size, bool whole);
 
 // The size a picture's header announces, when it tells one; the bytes are
@@ -38,8 +41,9 @@ using PictureSizeCheck = std::function<std::string(int32_t width, int32_t height
 // refused size gives refuse's reason as the error.
 DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels, const PictureSizeCheck& refuse);
 void freeDecodedImage(DecodedImage& image);
+// Frees pixels the decoder handed out.
+void freePicturePixels(uint8_t* pixels);
+
 // What decoding a width x height picture from a file of fileSize bytes may
 // hold at once.
 size_t pictureDecodeMemoryLimit(size_t fileSize, int32_t width, int32_t height);
-// Frees pixels the decoder handed out.
-void freePicturePixels(uint8_t* pixels);
