@@ -335,10 +335,11 @@ namespace {
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
             // The report is stuck (a lock held by a thread that will not run
-            // again): end the program, so that the fault cannot hang it.
-            kill(parent, SIGKILL);
+            // again): end the program, so that the fault cannot hang it. The
+            // note goes first, so the report is whole once the program ends.
             static const char kNote[] = "Report cut short: the program did not finish it in time and was ended\n";
             writeAll(reportFd, kNote, sizeof kNote - 1);
+            kill(parent, SIGKILL);
             showBox();
             _exit(0);
         }
