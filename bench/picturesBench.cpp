@@ -161,18 +161,11 @@ void BM_DecodeJpegNoise4K(benchmark::State& state)
     s_realScansSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                          double(state.iterations());
     requireWork(state, decoded, "the 4096x3072 noise picture did not decode");
-    state.counters["file_MB"] = double(fs::file_size(noisePicture())) / double(1 << 20);
+    state.counters["file_MB"] = double(fs::file_size(path)) / double(1 << 20);
 }
 BENCHMARK(BM_DecodeJpegNoise4K)->Unit(benchmark::kMillisecond);
 
 using Scans = std::vector<fx::JpegScan>;
-
-Scans repeated(const fx::JpegScan& first, const fx::JpegScan& again, int times)
-{
-    Scans scans = {first};
-    scans.insert(scans.end(), size_t(times), again);
-    return scans;
-}
 
 // The longest start of the scans that the checks let through: the most a
 // crafted file of such scans can make the decoder do.
@@ -200,14 +193,14 @@ struct Crafted {
 std::vector<Crafted>& craftedFiles()
 {
     static std::vector<Crafted> files = [] {
+        const auto repeated = fx::repeatedScans;
         const fx::JpegScan all = {.components = {1, 2, 3}}, dc = {.components = {1, 2, 3}, .se = 0};
-        // Each coefficient alone, from bit 13 down; whole bands, from bit
-        // 13 down, every coefficient coded (a code per coefficient).
-        Scans narrow = {dc}, bands;
+        // Whole bands, from bit 13 down, every coefficient coded (a code
+        // per coefficient).
+        Scans bands;
         for (uint8_t pass = 0; pass <= 13; ++pass) {
             const uint8_t ah = pass ? uint8_t(14 - pass) : 0, al = uint8_t(13 - pass);
             for (uint8_t c = 1; c <= 3; ++c) {
-                for (uint8_t k = 1; k < 64; ++k) narrow.push_back({.components = {c}, .ss = k, .se = k, .ah = ah, .al = al});
                 bands.push_back({.components = {c}, .se = 0, .ah = ah, .al = al});
                 bands.push_back({.components = {c}, .ss = 1, .se = 63, .ah = ah, .al = al});
             }
@@ -224,7 +217,7 @@ std::vector<Crafted>& craftedFiles()
              "a scan codes a coefficient an earlier scan coded"},
             {"progressive, 300 AC refinements", file(repeated(dc, {.components = {1}, .ss = 1, .se = 63, .ah = 1}, 300)),
              "a scan refines a coefficient out of order"},
-            {"progressive, a coefficient a scan, as many as pass", file(withinTheChecks(narrow, 0x01)), ""},
+            {"progressive, a coefficient a scan, as many as pass", file(withinTheChecks(fx::oneCoefficientScans({1, 2, 3}), 0x01)), ""},
             {"progressive, refined bands, as many as pass", file(withinTheChecks(bands, 0x01)), ""},
         };
     }();

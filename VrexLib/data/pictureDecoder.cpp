@@ -335,7 +335,7 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
         // Before the frame the decoder takes any other frame marker for an
         // unknown segment; say what it is.
-        if (!framed && unreadCoding(marker)) return unreadCoding(marker);
+        if (const char* coding = unreadCoding(marker); coding && !framed) return coding;
         // The first part of a file may end inside a length field; the rest
         // of the file is not ours to judge.
         if (!whole && size - pos < 2) return nullptr;

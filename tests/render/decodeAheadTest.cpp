@@ -25,6 +25,12 @@ Clock at(int seconds)
     return Clock(std::chrono::seconds(seconds));
 }
 
+// A whole file decoded to RGBA, whatever size it announces.
+DecodedImage decodeAnySize(const fx::Bytes& file)
+{
+    return decodePictureBytes(file.data(), file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+}
+
 TEST(DecodeAhead, ReadyPictureHoldsThePixelsOrTheReason)
 {
     fx::DataFolder dir;
@@ -516,7 +522,7 @@ TEST(DecodeAhead, APictureNearItsMemoryLimitDecodes)
 {
     const int32_t side = 2048;
     const fx::Bytes png = fx::flatRgba16InterlacedPng(side, side);
-    DecodedImage image = decodePictureBytes(png.data(), png.size(), 4, [](int32_t, int32_t) { return std::string(); });
+    DecodedImage image = decodeAnySize(png);
     ASSERT_NE(image.pixels, nullptr) << image.error;
     EXPECT_EQ(image.width, side);
     const uint8_t* last = image.pixels + (size_t(side) * size_t(side) - 1) * 4;
@@ -533,18 +539,10 @@ TEST(DecodeAhead, APictureNearItsMemoryLimitDecodes)
 TEST(DecodeAhead, ScansThatDecodeThePictureAgainAreRefused)
 {
     using Scans = std::vector<fx::JpegScan>;
-    auto repeated = [](const fx::JpegScan& first, const fx::JpegScan& again, int times) {
-        Scans scans = {first};
-        scans.insert(scans.end(), size_t(times), again);
-        return scans;
-    };
+    const auto repeated = fx::repeatedScans;
     const fx::JpegScan all = {.components = {1, 2, 3}}, dc = {.components = {1, 2, 3}, .se = 0};
-    // One coefficient at a time, from bit 13 down: valid, but 14 passes
-    // over each coefficient of the first component.
-    Scans narrow = {dc};
-    for (uint8_t ah = 0; ah <= 13; ++ah)
-        for (uint8_t k = 1; k < 64; ++k)
-            narrow.push_back({.components = {1}, .ss = k, .se = k, .ah = uint8_t(ah ? 14 - ah : 0), .al = uint8_t(13 - ah)});
+    // Valid, but 14 passes over each coefficient of the first component.
+    const Scans narrow = fx::oneCoefficientScans({1});
     // The encoders' usual progression: DC first, bands, then refinements.
     const Scans usual = {{.components = {1, 2, 3}, .se = 0, .al = 1},
                          {.components = {1}, .ss = 1, .se = 5, .al = 2},
@@ -584,7 +582,7 @@ TEST(DecodeAhead, ScansThatDecodeThePictureAgainAreRefused)
         SCOPED_TRACE(c.name);
         const fx::Bytes file = fx::jpegOfScans(64, 48, c.progressive, c.scans);
         EXPECT_EQ(pictureBytesFault(file.data(), file.size(), true), c.error);
-        DecodedImage image = decodePictureBytes(file.data(), file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        DecodedImage image = decodeAnySize(file);
         EXPECT_EQ(image.error, c.error);
         if (*c.error) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
         freeDecodedImage(image);
@@ -616,7 +614,7 @@ TEST(DecodeAhead, JpegCodingsTheDecoderDoesNotReadAreNamed)
         SCOPED_TRACE(int(marker));
         fx::Bytes file = sequential;
         file[size_t(at) + 1] = marker;
-        DecodedImage image = decodePictureBytes(file.data(), file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        DecodedImage image = decodeAnySize(file);
         EXPECT_EQ(image.error, error);
         freeDecodedImage(image);
     }
@@ -627,7 +625,7 @@ TEST(DecodeAhead, JpegCodingsTheDecoderDoesNotReadAreNamed)
 TEST(DecodeAhead, PixelsPastAShortPaletteAreBlack)
 {
     auto decode = [](const fx::Bytes& png) {
-        DecodedImage image = decodePictureBytes(png.data(), png.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        DecodedImage image = decodeAnySize(png);
         std::vector<uint8_t> pixels;
         if (image.pixels) pixels.assign(image.pixels, image.pixels + size_t(image.width) * size_t(image.height) * 4);
         freeDecodedImage(image);
@@ -651,7 +649,7 @@ TEST(DecodeAhead, PixelsPastAShortPaletteAreBlack)
     // Transparency for more entries than the palette holds is refused, as
     // before the palette was completed; for fewer it applies.
     const fx::Bytes tooLong = fx::palettePng(4, 4, {10, 20, 30}, indices, {fx::pngChunk("tRNS", {0, 0})});
-    DecodedImage refused = decodePictureBytes(tooLong.data(), tooLong.size(), 4, [](int32_t, int32_t) { return std::string(); });
+    DecodedImage refused = decodeAnySize(tooLong);
     EXPECT_EQ(refused.error, "the transparency chunk lists more entries than the palette");
     freeDecodedImage(refused);
     const std::vector<uint8_t> clear = decode(fx::palettePng(4, 4, {10, 20, 30, 1, 2, 3}, indices, {fx::pngChunk("tRNS", {0})}));
