@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include <imgui.h>
 
@@ -17,6 +20,8 @@ static std::atomic<bool> s_dialogOpen{false};
 static std::atomic<int32_t> s_typedPathGame{-1};   // a game waiting for the typed-path popup
 static int32_t s_typedPathShownFor = -1;          // main thread
 static char s_typedPath[4096];
+static bool s_typedPathRefused = false;           // main thread: the popup says the path is no folder
+static bool s_typedPathRefocus = false;           // main thread
 
 bool folderDialogOpen()
 {
@@ -61,11 +66,25 @@ void pickFolder(SDL_Window* window, const std::string& startFolder, const char* 
     SDL_DestroyProperties(props);
 }
 
+// The system dialog only gives a folder that exists (links followed); a typed
+// path keeps that promise. Null when it does, else why not, for the log.
+static const char* typedPathFault(const char* text)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(text))), ec);
+    if (fs::is_directory(status)) return nullptr;
+    if (status.type() == fs::file_type::not_found) return "does not exist";
+    if (status.type() == fs::file_type::none) return "cannot be reached";
+    return "is not a folder";
+}
+
 void drawFolderPathPopup(const LauncherMetrics& metrics, const LauncherFonts& fonts)
 {
     const int32_t waiting = s_typedPathGame.exchange(-1);
     if (waiting >= 0) {
         s_typedPathShownFor = waiting;
+        s_typedPathRefused = false;
         ImGui::OpenPopup("##folderPathPopup");
     }
     if (!beginLauncherPopup("##folderPathPopup", metrics)) {
@@ -77,17 +96,31 @@ void drawFolderPathPopup(const LauncherMetrics& metrics, const LauncherFonts& fo
     }
     drawPopupTitle(fonts, launcherText(12));
     ImGui::Spacing();
-    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+    // Enter leaves the field: after a refusal it takes the keys again.
+    if (ImGui::IsWindowAppearing() || s_typedPathRefocus) ImGui::SetKeyboardFocusHere();
+    s_typedPathRefocus = false;
     ImGui::SetNextItemWidth(-1.0f);
     const bool entered =
         ImGui::InputText("##folderPath", s_typedPath, sizeof s_typedPath, ImGuiInputTextFlags_EnterReturnsTrue);
+    if (s_typedPathRefused) {
+        ImGui::PushStyleColor(ImGuiCol_Text, launcherTheme[kThemeError]);
+        ImGui::TextWrapped("%s", launcherText(88));
+        ImGui::PopStyleColor();
+    }
     ImGui::Spacing();
     const PopupButtons buttons = drawPopupButtonRow("##folderAccept", launcherText(36), "##folderCancel",
                                                     launcherText(58), metrics, fonts);
     const bool cancel = buttons.secondary || ImGui::IsKeyPressed(ImGuiKey_Escape, false);
-    if (entered || buttons.primary || cancel) {
+    const bool accept = (entered || buttons.primary) && !cancel;
+    // A slip stays in the field to be mended, and the folder chosen before stays.
+    const char* fault = accept && s_typedPath[0] ? typedPathFault(s_typedPath) : nullptr;
+    if (fault) {
+        launcherLog("Typed folder refused: '%s' %s", s_typedPath, fault);
+        s_typedPathRefused = true;
+        s_typedPathRefocus = true;
+    } else if (accept || cancel) {
         // An empty answer is a cancel.
-        if (!cancel && s_typedPath[0]) postFolder(s_typedPathShownFor, s_typedPath);
+        if (accept && s_typedPath[0]) postFolder(s_typedPathShownFor, s_typedPath);
         s_typedPathShownFor = -1;
         s_dialogOpen.store(false);
         ImGui::CloseCurrentPopup();

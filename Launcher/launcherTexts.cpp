@@ -533,6 +533,12 @@ const char* const launcherTexts[kLauncherTextRows * kLauncherTextLanguages] = {
     "Rétablir les valeurs",
     "Ripristina predefiniti",
     "Standard wiederherstellen",
+    // 88
+    "No folder found at this path.",
+    "No se encontró ninguna carpeta en esta ruta.",
+    "Aucun dossier trouvé à cet emplacement.",
+    "Nessuna cartella trovata in questo percorso.",
+    "Unter diesem Pfad wurde kein Ordner gefunden.",
 };
 
 const char* const uiLanguageNames[5] = {"English", "Español", "Français", "Italiano", "Deutsch"};

@@ -3,7 +3,7 @@
 // games' titles, short names and years. UTF-8.
 #include <cstdint>
 
-constexpr int32_t kLauncherTextRows = 88;
+constexpr int32_t kLauncherTextRows = 89;
 constexpr int32_t kLauncherTextLanguages = 5;
 
 // Row by row: column 0 English, 1 Spanish, 2 French, 3 Italian, 4 German.

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "folderPicker.h"
 #include "launcherState.h"
 #include "launcherTestSupport.h"
 #include "popups.h"
@@ -48,7 +49,32 @@ protected:
         drawAdvancedOptionsPopup(state, metrics, fonts);
         drawAboutPopup(metrics, fonts);
         drawFilesPopup(state, metrics, fonts);
+        drawFolderPathPopup(metrics, fonts);
         ImGui::EndFrame();
+    }
+    // The texts the open popups show, as ImGui's log takes them from their
+    // widgets: a field's text in braces.
+    std::string shown()
+    {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        ImGui::LogToBuffer();
+        drawFilesPopup(state, metrics, fonts);
+        drawFolderPathPopup(metrics, fonts);
+        const std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::EndFrame();
+        return text;
+    }
+    void press(ImGuiKey key, ImGuiKey modifier = ImGuiKey_None)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        if (modifier != ImGuiKey_None) io.AddKeyEvent(modifier, true);
+        io.AddKeyEvent(key, true);
+        frame();
+        io.AddKeyEvent(key, false);
+        if (modifier != ImGuiKey_None) io.AddKeyEvent(modifier, false);
+        frame();
     }
 };
 
@@ -156,19 +182,12 @@ TEST_F(LauncherPopups, MissingFilesPlayAnywayOrCancel)
     EXPECT_EQ(state.playError, "Kesto was not found next to the launcher");
 }
 
-// The texts a popup shows, as ImGui's log takes them from its widgets.
 TEST_F(LauncherPopups, SevenMissingFilesShowSixAndAnEllipsis)
 {
     state.missingFiles = {"M1.PAK", "M2.PAK", "M3.PAK", "M4.PAK", "M5.PAK", "M6.PAK", "M7.PAK"};
     state.pendingGameKey = "nctv1";
     frame("##filesPopup");
-    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    ImGui::LogToBuffer();
-    drawFilesPopup(state, metrics, fonts);
-    const std::string shown = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::EndFrame();
+    const std::string shown = this->shown();
     EXPECT_NE(shown.find("M1.PAK, M2.PAK, M3.PAK, M4.PAK, M5.PAK, M6.PAK, ..."), std::string::npos) << shown;
     EXPECT_EQ(shown.find("M7.PAK"), std::string::npos) << shown;
     EXPECT_TRUE(ImGui::IsPopupOpen("##filesPopup", ImGuiPopupFlags_AnyPopupId));
@@ -212,6 +231,50 @@ TEST_F(LauncherPopups, NavigationReachesThePopupButtons)
         // The second button is the cancel: nothing was started.
         EXPECT_TRUE(state.playError.empty()) << state.playError;
         EXPECT_FALSE(logHas("playing anyway")) << log();
+    }
+}
+
+// Without a system folder dialog the path is typed. The dialog only ever
+// gives an existing folder, so a slip is refused in the popup, left there to
+// be mended, and nothing is posted for the frame loop to store.
+TEST_F(LauncherPopups, ATypedPathThatIsNoFolderStaysInThePopupToBeMended)
+{
+    const fs::path accented = data.path() / "Jeux \xC3\xA9t\xC3\xA9";
+    fs::create_directories(accented);
+    struct Case {
+        const char* name;
+        std::string typed, fault, mended;
+    };
+    const Case cases[] = {
+        {"missing", (accented / "Nothng").string(), "does not exist", accented.string()},
+        {"file", (data.path() / "LISTBOD2.PAK").string(), "is not a folder", data.str()},
+        {"under a file", (data.path() / "LISTBOD2.PAK" / "GAME").string(), "does not exist", data.str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedFolder = PickedFolder();
+        folderDialogAnswered(1, nullptr);
+        for (int i = 0; i < 4; ++i) frame();   // opened, then the field takes the keys
+        press(ImGuiKey_A, ImGuiMod_Ctrl);   // over the last case's text
+        ImGui::GetIO().AddInputCharactersUTF8(c.typed.c_str());
+        frame();
+        press(ImGuiKey_Enter);
+        frame();
+        const std::string text = shown();
+        EXPECT_TRUE(ImGui::IsPopupOpen("##folderPathPopup", ImGuiPopupFlags_AnyPopupId));
+        EXPECT_NE(text.find(c.typed), std::string::npos) << text;
+        EXPECT_NE(text.find("No folder found at this path."), std::string::npos) << text;
+        EXPECT_TRUE(logHas("Typed folder refused: '" + c.typed + "' " + c.fault)) << log();
+        EXPECT_FALSE(pickedFolder.pending);
+
+        // The field has the keys again: Backspace mends the slip.
+        for (size_t i = c.mended.size(); i < c.typed.size(); ++i) press(ImGuiKey_Backspace);
+        press(ImGuiKey_Enter);
+        frame();
+        EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+        EXPECT_TRUE(pickedFolder.pending);
+        EXPECT_EQ(pickedFolder.folder, c.mended);
+        EXPECT_EQ(pickedFolder.game, 1);
     }
 }
 

@@ -342,6 +342,54 @@ TEST_F(LauncherFolderDialog, WithoutADialogServiceThePathIsTyped)
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
 }
 
+// The system dialog only gives an existing folder: a typed path that is none
+// (a slip, or a file) is refused in the popup, the folder chosen before and
+// launcher.cfg stay as they were, and the mended text is taken. The folder
+// of the game has an accented name.
+TEST_F(LauncherFolderDialog, ATypedPathThatIsNoFolderChangesNothingUntilMended)
+{
+    fx::DataFolder before, game;
+    before.write("LISTBOD2.PAK", "x");
+    const fs::path accented = game.path() / "Jeux \xC3\xA9t\xC3\xA9";
+    fs::create_directories(accented);
+    std::ofstream(accented / "LISTBOD2.PAK") << "x";
+    fs::remove(bin / "zenity");
+    const std::vector<std::string> e = env("");
+    LauncherRun r = run(e, -1, "frames 2\npick " + before.str() + "\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    ASSERT_NE(cfg().find("nctv1.dataFolder = \"" + before.str() + "\"\n"), std::string::npos) << cfg();
+    const std::string saved = cfg();
+    auto typeAndRefuse = [](const std::string& typed, const char* fault) {
+        return "frames 2\nset browseFolder 1\nframes 4\ntext " + typed + "\nframes 2\nkey Return\n"
+               "waitlog Typed folder refused: '" + typed + "' " + fault + "\nframes 2\n";
+    };
+
+    struct Case {
+        const char* name;
+        std::string typed;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"missing", (accented / "Nothng").string(), "does not exist"},
+        {"file", (accented / "LISTBOD2.PAK").string(), "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r = run(e, -1, typeAndRefuse(c.typed, c.fault) + "quit\n");
+        EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+        EXPECT_NE(r.log.find("\nTyped folder refused: '" + c.typed + "' " + c.fault + "\n"), std::string::npos)
+            << r.log;
+        EXPECT_EQ(r.log.find("data folder not valid"), std::string::npos) << r.log;
+        EXPECT_EQ(cfg(), saved);
+    }
+
+    // Backspace mends the slip in the field that keeps it.
+    std::string mend = typeAndRefuse(cases[0].typed, cases[0].fault);
+    for (size_t i = accented.string().size(); i < cases[0].typed.size(); ++i) mend += "key Backspace\n";
+    r = run(e, -1, mend + "key Return\nwaitlog Game 1: data folder OK: " + accented.string() + "\nframes 1\nquit\n");
+    EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+    EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + accented.string() + "\"\n"), std::string::npos) << cfg();
+}
+
 // A new player's first start on an X display, by the mouse alone: Browse,
 // the about popup with its link (none in a build without a page), then PLAY.
 TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)

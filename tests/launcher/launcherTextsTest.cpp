@@ -68,7 +68,7 @@ TEST(LauncherTexts, GivenRowsAndLookUp)
     uiLanguageIndex = 9;
     EXPECT_STREQ(launcherText(36), "Accept");
     uiLanguageIndex = 0;
-    EXPECT_STREQ(launcherText(88), "");
+    EXPECT_STREQ(launcherText(kLauncherTextRows), "");
     EXPECT_STREQ(launcherText(-1), "");
     EXPECT_STREQ(gameTitles[3 + 1], "NCTV 2");
     EXPECT_STREQ(gameTitles[6 + 2], "1994");
