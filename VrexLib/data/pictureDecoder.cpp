@@ -125,12 +125,14 @@ uint32_t be32(const uint8_t* p)
 // file up to the end chunk, whose length and CRC it never reads; that the
 // header chunk comes first (after any CgBI chunk); that no critical chunk
 // is of a type it does not know, whose name it would write into one buffer
-// shared by every thread; that a palette picture's transparency lists no
-// more entries than its palette, which the decoder checks only against the
-// palette it is given (a short one is completed, see decoderCopy).
+// shared by every thread; that there is one palette at most, as the
+// format wants, so that the decoder's copy holds no more than the file and
+// one palette; that a palette picture's transparency lists no more entries
+// than its palette, which the decoder checks only against the palette it
+// is given (a short one is completed, see decoderCopy).
 std::string pngFault(const uint8_t* bytes, size_t size)
 {
-    bool headerSeen = false, paletted = false;
+    bool headerSeen = false, paletted = false, paletteSeen = false;
     uint64_t paletteEntries = 0;
     for (size_t pos = 8;;) {
         if (size - pos < 8) return "the file ends before its end chunk";
@@ -142,7 +144,11 @@ std::string pngFault(const uint8_t* bytes, size_t size)
         if (!headerSeen && !is("IHDR") && !is("CgBI")) return "the first chunk is not the header";
         if (is("IHDR") && !headerSeen) paletted = length > 9 && bytes[pos + 8 + 9] == 3;
         headerSeen = headerSeen || is("IHDR");
-        if (is("PLTE")) paletteEntries = length / 3;
+        if (is("PLTE")) {
+            if (paletteSeen) return "the file holds more than one palette";
+            paletteSeen = true;
+            paletteEntries = length / 3;
+        }
         if (is("tRNS") && paletted && paletteEntries > 0 && length > paletteEntries)
             return "the transparency chunk lists more entries than the palette";
         // Bit 5 of the first byte clear: critical.
@@ -389,7 +395,15 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
             // for coefficient 0, the AC table past it. Each component's
             // quantisation table must be known by its scan, as libjpeg
             // wants it: the decoder would multiply by an undefined one.
+            // The header's components are read only where its segment
+            // holds them, and a count the decoder refuses is refused first:
+            // read from the bytes after it, 5 bytes of header could make
+            // the walk read 253 components.
             const size_t n = byteAt(seg);
+            if (n == 0) return fault("a scan names no component");
+            if (n > 4) return fault("a scan names more than 4 components");
+            if (framed && n > componentCount) return fault("a scan names more components than the frame holds");
+            if (segSize != 4 + 2 * n) return fault("a scan header's length does not fit its components");
             const uint8_t ss = byteAt(seg + 1 + n * 2), se = byteAt(seg + 2 + n * 2);
             const uint8_t ah = byteAt(seg + 3 + n * 2) >> 4, al = byteAt(seg + 3 + n * 2) & 15;
             const bool usesDc = !progressive || ss == 0, usesAc = !progressive || se > 0;
@@ -450,6 +464,148 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
     return nullptr;
 }
 
+// --- A progressive JPEG's end ---
+
+// A progressive picture's coefficients become pixels only at its end
+// marker: a decoder that stops before one (the data ends, or a segment it
+// cannot read follows the scans) returns every pixel of a flat colour.
+// progressiveStop reads the file as the decoder's loop does and says where
+// that loop would stop short of an end marker, so that the decoder can be
+// given the file cut there and ended with one, and shows what the scans
+// decoded, as libjpeg does. Between segments the decoder's reading is
+// exact; after a scan's data it takes the first marker in it, restarts
+// included unless the file set a restart interval. SIZE_MAX: the loop
+// reaches an end marker, the decoder refuses the file first, or the frame
+// is not progressive (a sequential one shows its blocks as they decode).
+class DecoderReading {
+public:
+    static constexpr int kNone = STBI__MARKER_none;
+    DecoderReading(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+
+    size_t pos() const { return m_pos; }
+    bool atEnd() const { return m_pos >= m_size; }
+    // Past the end the decoder reads zeros and stays there; a skip may
+    // take it further.
+    int get8() { return m_pos < m_size ? m_bytes[m_pos++] : 0; }
+    int get16() { return get8() << 8 | get8(); }
+    void skip(size_t n) { m_pos += n; }
+    // A marker where the reading stands: 0xFF, any fill, the marker byte.
+    int marker()
+    {
+        int x = get8();
+        if (x != 0xFF) return kNone;
+        while (x == 0xFF) x = get8();
+        return x;
+    }
+    // A segment between scans, as the decoder takes it; false where it
+    // stops. restartInterval is set by a DRI segment.
+    bool segment(int marker, int& restartInterval)
+    {
+        if (marker == 0xDD) {
+            if (get16() != 4) return false;
+            restartInterval = get16();
+            return true;
+        }
+        if (marker == 0xDB || marker == 0xC4) {
+            int left = get16() - 2;
+            while (left > 0) {
+                const int q = get8();
+                if (marker == 0xDB) {
+                    if (q >> 4 > 1 || (q & 15) > 3) return false;
+                    skip(q >> 4 ? 128 : 64);
+                    left -= q >> 4 ? 129 : 65;
+                    continue;
+                }
+                if (q >> 4 > 1 || (q & 15) > 3) return false;
+                int counts[16], symbols = 0;
+                for (int& c : counts) symbols += c = get8();
+                if (symbols > 256) return false;
+                stbi__huffman table;
+                if (!stbi__build_huffman(&table, counts)) return false;
+                skip(size_t(symbols));
+                left -= 17 + symbols;
+            }
+            return left == 0;
+        }
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+            const int length = get16();
+            if (length < 2) return false;
+            skip(size_t(length - 2));
+            return true;
+        }
+        return false;   // the decoder knows no other
+    }
+    // Past a scan's entropy-coded data to the first marker in it; its
+    // first 0xFF's place, or SIZE_MAX when the data runs to the end.
+    size_t scanData(bool restarts, int& found)
+    {
+        while (m_pos < m_size) {
+            if (m_bytes[m_pos++] != 0xFF) continue;
+            const size_t at = m_pos - 1;
+            while (m_pos < m_size && m_bytes[m_pos] == 0xFF) ++m_pos;
+            if (m_pos == m_size) break;
+            const int c = m_bytes[m_pos++];
+            if (c == 0 || (restarts && c >= 0xD0 && c <= 0xD7)) continue;
+            found = c;
+            return at;
+        }
+        return SIZE_MAX;
+    }
+
+private:
+    const uint8_t* m_bytes;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+size_t progressiveStop(const uint8_t* bytes, size_t size)
+{
+    DecoderReading r(bytes, size);
+    int restartInterval = 0;
+    if (r.marker() != 0xD8) return SIZE_MAX;
+    int m = r.marker();
+    while (m < 0xC0 || m > 0xC2) {
+        if (!r.segment(m, restartInterval)) return SIZE_MAX;
+        m = r.marker();
+        while (m == DecoderReading::kNone) {
+            if (r.atEnd()) return SIZE_MAX;
+            m = r.marker();
+        }
+    }
+    if (m != 0xC2) return SIZE_MAX;
+    // The frame: length, precision, height, width, count, 3 bytes a component.
+    const int frameLength = r.get16();
+    r.skip(1);
+    const int height = r.get16();
+    r.skip(2);
+    const int count = r.get8();
+    if (count < 1 || count > 4 || frameLength != 8 + 3 * count) return SIZE_MAX;
+    r.skip(size_t(3 * count));
+    size_t markerAt = r.pos();
+    for (m = r.marker(); m != 0xD9;) {
+        if (m == 0xDA) {
+            const int length = r.get16(), n = r.get8();
+            if (n < 1 || n > count || length != 6 + 2 * n) return SIZE_MAX;
+            r.skip(size_t(2 * n + 3));
+            markerAt = r.scanData(restartInterval > 0, m);
+            if (markerAt == SIZE_MAX) return size;
+            if (m >= 0xD0 && m <= 0xD7) {
+                markerAt = r.pos();
+                m = r.marker();
+            }
+            continue;
+        }
+        if (m == 0xDC) {   // the height, once more; the decoder refuses another
+            if (r.get16() != 4 || r.get16() != height) return SIZE_MAX;
+        } else if (!r.segment(m, restartInterval)) {
+            return std::min(markerAt, size);
+        }
+        markerAt = r.pos();
+        m = r.marker();
+    }
+    return SIZE_MAX;
+}
+
 // --- Decoding ---
 
 // The decoder's own tables (the JPEG decoder's Huffman and quantisation
@@ -474,6 +630,55 @@ private:
     DecoderMemory* m_outer;
     DecoderMemory m_memory;
 };
+
+// A progressive JPEG cut where the decoder's loop would stop and ended with
+// an end marker, or empty when it needs no change. At most the file and
+// two bytes.
+std::vector<uint8_t> endedJpeg(const uint8_t* bytes, size_t size)
+{
+    const size_t stop = progressiveStop(bytes, size);
+    if (stop == SIZE_MAX) return {};
+    std::vector<uint8_t> out;
+    out.reserve(stop + 2);
+    out.assign(bytes, bytes + stop);
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+// The decoder's JPEG load, told whether a progressive picture was turned
+// into pixels: its blocks' inverse transform runs only then, so a loop
+// that stopped where progressiveStop did not foresee is seen, never shown.
+thread_local void (*t_inverseTransform)(stbi_uc*, int, short*) = nullptr;
+thread_local bool t_transformed = false;
+
+void countedInverseTransform(stbi_uc* out, int stride, short* data)
+{
+    t_transformed = true;
+    t_inverseTransform(out, stride, data);
+}
+
+uint8_t* loadJpeg(const uint8_t* bytes, size_t size, int channels, int& width, int& height, bool& unfinished)
+{
+    stbi__context context;
+    stbi__start_mem(&context, bytes, int(size));
+    auto* j = static_cast<stbi__jpeg*>(stbi__malloc(sizeof(stbi__jpeg)));
+    if (!j) {
+        stbi__err("outofmem", "Out of memory");
+        return nullptr;
+    }
+    memset(j, 0, sizeof *j);
+    j->s = &context;
+    stbi__setup_jpeg(j);
+    t_inverseTransform = j->idct_block_kernel;
+    t_transformed = false;
+    j->idct_block_kernel = countedInverseTransform;
+    int comp = 0;
+    uint8_t* pixels = load_jpeg_image(j, &width, &height, &comp, channels);
+    unfinished = pixels && j->progressive && !t_transformed;
+    STBI_FREE(j);
+    return pixels;
+}
 
 // The decoder's reason, never empty.
 std::string failureReason()
@@ -572,17 +777,27 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
         out.error = why;
         return out;
     }
-    std::vector<uint8_t> copy;
-    if (png) copy = decoderCopy(bytes, size);
+    // The copy holds at most the file and one palette, or two bytes more,
+    // and counts in what the decode holds.
+    const std::vector<uint8_t> copy = png ? decoderCopy(bytes, size) : endedJpeg(bytes, size);
+    DecoderMemoryScope scope(pictureDecodeMemoryLimit(size, w, h) + copy.size());
+    admit(copy.size());
     if (!copy.empty()) {
         bytes = copy.data();
         size = copy.size();
     }
-    DecoderMemoryScope scope(pictureDecodeMemoryLimit(size, w, h));
     int decodedW = 0, decodedH = 0, comp = 0;
-    out.pixels = stbi_load_from_memory(bytes, int(size), &decodedW, &decodedH, &comp, channels);
+    bool unfinished = false;
+    if (png)
+        out.pixels = stbi_load_from_memory(bytes, int(size), &decodedW, &decodedH, &comp, channels);
+    else
+        out.pixels = loadJpeg(bytes, size, channels, decodedW, decodedH, unfinished);
     out.peakBytes = scope.memory().peak;
-    if (out.pixels) {
+    if (unfinished) {
+        freePicturePixels(out.pixels);
+        out.pixels = nullptr;
+        out.error = "the JPEG's scans stop where the decoder cannot finish the picture";
+    } else if (out.pixels) {
         out.width = decodedW;
         out.height = decodedH;
     } else if (scope.memory().refused) {

@@ -659,6 +659,173 @@ TEST(DecodeAhead, PixelsPastAShortPaletteAreBlack)
     EXPECT_EQ(std::vector<uint8_t>(clear.begin() + 8, clear.end()), std::vector<uint8_t>(expected.begin() + 8, expected.end()));
 }
 
+// The format allows one palette; the decoder would take the last of many,
+// each completed to 256 entries in the copy it reads, so a file of small
+// palettes would cost 50 times its size before the decode began.
+TEST(DecodeAhead, APngHoldsOnePalette)
+{
+    const fx::Bytes index = {0};
+    const fx::Bytes another = fx::pngChunk("PLTE", {40, 50, 60});
+    const std::vector<fx::Bytes> many(1000, another);
+    const fx::Bytes rgbRow = {0, 70, 80, 90};   // no filter, one pixel
+    struct Case {
+        const char* name;
+        fx::Bytes file;
+        const char* error;   // empty: decodes to the pixel
+        std::vector<uint8_t> pixel;
+    };
+    const std::string twice = "the file holds more than one palette";
+    const Case cases[] = {
+        {"one palette", fx::palettePng(1, 1, {10, 20, 30}, index), "", {10, 20, 30, 255}},
+        {"two palettes", fx::palettePng(1, 1, {10, 20, 30}, index, {another}), twice.c_str(), {}},
+        {"1,001 palettes", fx::palettePng(1, 1, {10, 20, 30}, index, many), twice.c_str(), {}},
+        {"truecolour, a suggested palette", fx::pngOfRows(1, 1, 8, 2, false, rgbRow, {another}), "", {70, 80, 90, 255}},
+        {"truecolour, two", fx::pngOfRows(1, 1, 8, 2, false, rgbRow, {another, another}), twice.c_str(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pictureBytesFault(c.file.data(), c.file.size(), true), c.error);
+        DecodedImage image = decodeAnySize(c.file);
+        EXPECT_EQ(image.error, c.error);
+        if (*c.error) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
+        if (image.pixels) EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 4), c.pixel);
+        freeDecodedImage(image);
+    }
+}
+
+// A scan header's components are read only where its segment holds them,
+// and a count the decoder refuses is refused before any is read: 5 bytes
+// of header claiming 253 components would have the walk read 253.
+TEST(DecodeAhead, ScanHeadersAreReadWithinTheirSegment)
+{
+    // A frame of three components; its one scan codes the first.
+    const fx::Bytes valid = fx::makeJpeg({.width = 16, .height = 16, .unscannedComponents = true});
+    const fx::Bytes sos = {0xFF, 0xDA};
+    const size_t scan = size_t(std::search(valid.begin(), valid.end(), sos.begin(), sos.end()) - valid.begin());
+    auto before = [&](const fx::Bytes& headers) {
+        fx::Bytes b(valid.begin(), valid.begin() + long(scan));
+        b.insert(b.end(), headers.begin(), headers.end());
+        b.insert(b.end(), valid.begin() + long(scan), valid.end());
+        return b;
+    };
+    fx::Bytes claims;
+    for (int i = 0; i < 1000; ++i) claims.insert(claims.end(), {0xFF, 0xDA, 0x00, 0x03, 0xFD});
+    struct Case {
+        const char* name;
+        fx::Bytes file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"as encoded", valid, ""},
+        {"253 components, a thousand times", before(claims), "a scan names more than 4 components"},
+        {"no component", before(fx::jpegSegment(0xDA, {0, 0, 63, 0})), "a scan names no component"},
+        {"4 components of a frame of 3", before(fx::jpegSegment(0xDA, {4, 1, 0, 2, 0, 3, 0, 1, 0, 0, 63, 0})),
+         "a scan names more components than the frame holds"},
+        {"2 components, room for 1", before(fx::jpegSegment(0xDA, {2, 1, 0, 0, 63, 0})),
+         "a scan header's length does not fit its components"},
+        {"1 component, room for 2", before(fx::jpegSegment(0xDA, {1, 1, 0, 2, 0, 0, 63, 0})),
+         "a scan header's length does not fit its components"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pictureBytesFault(c.file.data(), c.file.size(), true), c.error);
+        DecodedImage image = decodeAnySize(c.file);
+        EXPECT_EQ(image.error, c.error);
+        if (*c.error) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
+        freeDecodedImage(image);
+    }
+    // The first part of a file is judged on what it holds.
+    EXPECT_EQ(pictureBytesFault(claims.data(), 0, false), "");
+    const fx::Bytes part(valid.begin(), valid.begin() + long(scan) + 4);
+    EXPECT_EQ(pictureBytesFault(part.data(), part.size(), false), "");
+}
+
+// A progressive picture becomes pixels at its end marker. A file whose data
+// stops before one (it ends, or a segment the decoder cannot read follows
+// the scans) shows what its scans decoded, as libjpeg shows it, not the
+// flat colour of coefficients never transformed.
+TEST(DecodeAhead, AProgressiveJpegCutShortShowsItsScans)
+{
+    struct Pixels {
+        std::vector<uint8_t> bytes;
+        std::string error;
+    };
+    auto decode = [](const fx::Bytes& file) {
+        DecodedImage image = decodeAnySize(file);
+        Pixels p{{}, image.error};
+        if (image.pixels) p.bytes.assign(image.pixels, image.pixels + size_t(image.width) * size_t(image.height) * 4);
+        freeDecodedImage(image);
+        return p;
+    };
+    auto cut = [](const fx::Bytes& b, size_t at) { return fx::Bytes(b.begin(), b.begin() + long(at)); };
+    auto joined = [](std::vector<fx::Bytes> parts) {
+        fx::Bytes b;
+        for (const fx::Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    auto find = [](const fx::Bytes& b, const fx::Bytes& what, int nth) {
+        auto at = b.begin();
+        for (int i = 0; i < nth; ++i) at = std::search(i ? at + 1 : at, b.end(), what.begin(), what.end());
+        return size_t(at - b.begin());
+    };
+    const fx::Bytes sos = {0xFF, 0xDA}, end = {0xFF, 0xD9};
+    // Grey, flat 8 x 8 blocks: a DC scan, then an AC scan of end-of-band codes.
+    const fx::Bytes whole = fx::makeJpeg({.width = 64, .height = 48, .progressive = true});
+    const fx::Bytes restarts = fx::makeJpeg({.width = 64, .height = 48, .progressive = true, .restartInterval = 2});
+    const Pixels expected = decode(whole);
+    ASSERT_EQ(expected.bytes.size(), 64u * 48u * 4u) << expected.error;
+    ASSERT_EQ(expected.bytes[0], fx::jpegBlockValue(0, 0));
+    ASSERT_EQ(decode(restarts).bytes, expected.bytes);
+    const fx::Bytes unended = cut(whole, whole.size() - 2);
+    struct Case {
+        const char* name;
+        fx::Bytes file;
+    };
+    const Case asWhole[] = {
+        {"no end marker", unended},
+        {"no end marker, restarts", cut(restarts, restarts.size() - 2)},
+        {"cut before its second scan", cut(whole, find(whole, sos, 2))},
+        {"a frame header after the scans", joined({unended, fx::jpegSegment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0}), end})},
+        {"a byte where a marker should be", joined({unended, fx::jpegSegment(0xFE, {'x'}), {0x12}, end})},
+        {"a restart, then data", joined({unended, {0xFF, 0xD0, 0x12}, end})},
+    };
+    for (const Case& c : asWhole) {
+        SCOPED_TRACE(c.name);
+        const Pixels p = decode(c.file);
+        EXPECT_EQ(p.error, "");
+        EXPECT_TRUE(p.bytes == expected.bytes) << "not the whole file's pixels";
+    }
+
+    // Cut in the middle of its first scan, as a download left it: the
+    // blocks before the cut as the whole file shows them.
+    const size_t firstData = find(whole, sos, 1) + 10;
+    const Pixels half = decode(cut(whole, firstData + (find(whole, sos, 2) - firstData) / 2));
+    ASSERT_EQ(half.bytes.size(), expected.bytes.size()) << half.error;
+    const size_t firstRowOfBlocks = 64u * 8u * 4u;
+    EXPECT_TRUE(std::equal(half.bytes.begin(), half.bytes.begin() + firstRowOfBlocks, expected.bytes.begin()));
+    const auto [low, high] = std::minmax_element(half.bytes.begin(), half.bytes.begin() + firstRowOfBlocks);
+    EXPECT_GT(*high - *low, 100) << "a flat picture";
+
+    // Colour: coefficients of zero are mid grey; never transformed, they
+    // would be green.
+    const fx::Bytes colour = fx::jpegOfScans(16, 16, true, {{.components = {1, 2, 3}, .se = 0}});
+    const Pixels grey = decode(cut(colour, colour.size() - 2));
+    ASSERT_EQ(grey.bytes.size(), 16u * 16u * 4u) << grey.error;
+    int32_t notGrey = 0;
+    for (size_t i = 0; i < grey.bytes.size(); i += 4)
+        notGrey += std::vector<uint8_t>(grey.bytes.begin() + long(i), grey.bytes.begin() + long(i) + 4) !=
+                   std::vector<uint8_t>{128, 128, 128, 255};
+    EXPECT_EQ(notGrey, 0) << "pixels (" << int(grey.bytes[0]) << ", " << int(grey.bytes[1]) << ", " << int(grey.bytes[2]) << ")";
+
+    // Data past the end of a restart interval makes the decoder end the
+    // scan there and stop at the restart that follows: refused, not shown.
+    fx::Bytes junk = restarts;
+    junk.insert(junk.begin() + long(find(junk, {0xFF, 0xD0}, 1)), 8, 0x55);
+    const Pixels refused = decode(junk);
+    EXPECT_EQ(refused.error, "the JPEG's scans stop where the decoder cannot finish the picture");
+    EXPECT_TRUE(refused.bytes.empty());
+}
+
 // A file mended in place under its old time (a copy that keeps times) is
 // decoded again: the cache tells it by its size.
 TEST(DecodeAhead, AFileRewrittenUnderItsTimeIsDecodedAgain)

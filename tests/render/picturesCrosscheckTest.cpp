@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/wait.h>
+
 #include "data/detect.h"
 #include "data/gameFile.h"
 #include "fixtures/pak.h"
@@ -178,6 +180,15 @@ fx::Bytes netpbmSamples(const fx::Bytes& file)
     return at < file.size() ? fx::Bytes(file.begin() + long(at) + 1, file.end()) : fx::Bytes();
 }
 
+// The pattern as a binary PPM, cjpeg's input; its path.
+std::string writePatternPpm(const fx::DataFolder& dir, int32_t w, int32_t h)
+{
+    const std::vector<uint8_t> rgba = fx::patternRgba(w, h);
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (size_t i = 0; i < rgba.size(); i += 4) ppm.append(reinterpret_cast<const char*>(&rgba[i]), 3);
+    return dir.write("source.ppm", std::string_view(ppm)).string();
+}
+
 } // namespace
 
 // Progressive files as encoders make them, with their default progressions
@@ -188,10 +199,7 @@ TEST(PicturesCrosscheck, EncodersProgressionsDecodeAsLibjpegDecodesThem)
     FX_NEED_TOOL(fx::hasTool("cjpeg") && fx::hasTool("djpeg") && fx::hasTool("jpegtran"), "libjpeg-turbo's tools");
     fx::DataFolder dir;
     const int32_t w = 97, h = 61;
-    const std::vector<uint8_t> rgba = fx::patternRgba(w, h);
-    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    for (size_t i = 0; i < rgba.size(); i += 4) ppm.append(reinterpret_cast<const char*>(&rgba[i]), 3);
-    const std::string source = dir.write("source.ppm", std::string_view(ppm)).string();
+    const std::string source = writePatternPpm(dir, w, h);
     // From bit 5 down, the first component's band split in three.
     std::string refined = "0,1,2: 0-0, 0, 5;\n0: 1-2, 0, 5;\n0: 3-8, 0, 5;\n0: 9-63, 0, 5;\n1: 1-63, 0, 5;\n2: 1-63, 0, 5;\n";
     for (int bit = 5; bit > 0; --bit)
@@ -258,4 +266,61 @@ TEST(PicturesCrosscheck, EncodersProgressionsDecodeAsLibjpegDecodesThem)
     DecodedImage image = decodeImageFile(arithmetic, 4);
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.error, "the JPEG is arithmetic-coded, a coding the decoder does not read");
+}
+
+// A progressive file that a download left cut between its scans, or one
+// without its end marker, shows what libjpeg shows of it: what its scans
+// hold.
+TEST(PicturesCrosscheck, CutProgressiveFilesShowWhatLibjpegShows)
+{
+    FX_NEED_TOOL(fx::hasTool("cjpeg") && fx::hasTool("djpeg"), "libjpeg-turbo's tools");
+    fx::DataFolder dir;
+    const int32_t w = 97, h = 61;
+    const std::string source = writePatternPpm(dir, w, h);
+    struct Form {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Form forms[] = {
+        {"progressive", {"-progressive"}},
+        {"progressive 4:4:4, a restart every 2 blocks", {"-progressive", "-sample", "1x1", "-restart", "2B"}},
+        {"progressive grey", {"-progressive", "-grayscale"}},
+    };
+    for (const Form& f : forms) {
+        const fs::path made = dir.path() / "made.jpg";
+        std::vector<std::string> argv = {"/usr/bin/env", "cjpeg", "-quality", "90"};
+        argv.insert(argv.end(), f.options.begin(), f.options.end());
+        argv.insert(argv.end(), {"-outfile", made.string(), source});
+        ASSERT_EQ(fx::runProgram(argv), 0);
+        const fx::Bytes file = fx::readFile(made);
+        std::vector<size_t> cuts = {file.size() - 2};   // the end marker
+        for (size_t i = 0; i + 1 < file.size(); ++i)
+            if (file[i] == 0xFF && file[i + 1] == 0xDA) cuts.push_back(i);
+        ASSERT_GT(cuts.size(), 4u) << "scans";
+        cuts.erase(cuts.begin() + 1);   // before the first scan nothing is decoded
+        for (const size_t at : cuts) {
+            SCOPED_TRACE(std::string(f.name) + ", cut at " + std::to_string(at) + " of " + std::to_string(file.size()));
+            const fs::path cut = dir.write("cut.jpg", fx::Bytes(file.begin(), file.begin() + long(at)));
+            const fs::path raw = dir.path() / "libjpeg.pnm";
+            fs::remove(raw);
+            // libjpeg warns of the early end (exit code 2) and decodes.
+            const int status = fx::runProgram({"/usr/bin/env", "djpeg", "-outfile", raw.string(), cut.string()},
+                                              "", (dir.path() / "warnings.txt").string());
+            ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2)) << status;
+            const fx::Bytes expected = netpbmSamples(fx::readFile(raw));
+            const bool grey = expected.size() == size_t(w * h);
+            DecodedImage image = decodeImageFile(cut, grey ? 1 : 4);
+            ASSERT_NE(image.pixels, nullptr) << image.error;
+            ASSERT_EQ(expected.size(), size_t(w * h) * (grey ? 1 : 3));
+            long total = 0;
+            for (size_t i = 0, p = 0; i < expected.size(); ++i, ++p) {
+                if (!grey && p % 4 == 3) ++p;   // alpha
+                total += std::abs(int(expected[i]) - int(image.pixels[p]));
+            }
+            // libjpeg also smooths blocks whose higher coefficients no scan
+            // has brought yet, which moves such pictures a little more.
+            EXPECT_LT(double(total) / double(expected.size()), at == cuts[0] ? 2.0 : 4.0);
+            freeDecodedImage(image);
+        }
+    }
 }
