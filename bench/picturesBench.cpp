@@ -1,9 +1,9 @@
 // Replacement pictures: the game thread's wait at a camera change with and
 // without the requests ahead, the decoder against ImageMagick's convert on
 // the same 1920x1080 PNG and JPEG, the decoder's peak memory, a small PNG
-// whose data inflates far past its 1x1 header refused, and JPEGs whose
-// scans would decode a 4096x3072 picture again and again against a real
-// picture of that size.
+// whose data inflates far past its 1x1 header refused, files of many
+// palettes or scan headers refused, and JPEGs whose scans would decode a
+// 4096x3072 picture again and again against a real picture of that size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,6 +116,58 @@ void BM_RefuseInflatingPng(benchmark::State& state)
 }
 BENCHMARK(BM_RefuseInflatingPng)->Unit(benchmark::kMicrosecond);
 
+// Files whose layout would cost more than their size: a 1x1 palette PNG of
+// 1,000,000 one-entry palettes (15 MB; the decoder would take the last, its
+// copy completing each to 256 entries), and a 16x16 JPEG followed by 10 MB
+// of 5-byte scan headers each claiming 253 components. Both refused at the
+// first such chunk or header.
+struct Refused {
+    const char* name;
+    fx::Bytes file;
+    std::string error;
+    double seconds = 0;
+    size_t peak = 0;
+};
+
+std::vector<Refused>& refusedFiles()
+{
+    static std::vector<Refused> files = [] {
+        const std::vector<fx::Bytes> palettes(1000000, fx::pngChunk("PLTE", {40, 50, 60}));
+        fx::Bytes claims = fx::makeJpeg({.width = 16, .height = 16});
+        claims.resize(claims.size() - 2);   // the end marker
+        const size_t scans = (size_t(10) << 20) / 5;
+        claims.reserve(claims.size() + scans * 5);
+        for (size_t i = 0; i < scans; ++i) claims.insert(claims.end(), {0xFF, 0xDA, 0x00, 0x03, 0xFD});
+        return std::vector<Refused>{
+            {"PNG of 1,000,000 palettes", fx::palettePng(1, 1, {10, 20, 30}, {0}, palettes), "the file holds more than one palette"},
+            {"JPEG of 10 MB of scan headers claiming 253 components", claims, "a scan names more than 4 components"},
+        };
+    }();
+    return files;
+}
+
+bool s_refusedRun = false;
+
+void refuse(benchmark::State& state, size_t which)
+{
+    s_refusedRun = true;
+    Refused& r = refusedFiles()[which];
+    bool refused = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        DecodedImage image = decodePictureBytes(r.file.data(), r.file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        refused = refused && !image.pixels && image.error == r.error;
+        r.peak = std::max(r.peak, image.peakBytes);
+        freeDecodedImage(image);
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    requireWork(state, refused, std::string(r.name) + ": not refused as " + r.error);
+    state.counters["file_MB"] = double(r.file.size()) / double(1 << 20);
+    state.counters["decoder_peak_KB"] = double(r.peak) / 1024.0;
+}
+BENCHMARK_CAPTURE(refuse, ManyPalettes, size_t(0))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(refuse, ScanHeaderClaims, size_t(1))->Unit(benchmark::kMicrosecond);
+
 // --- Many scans ---
 
 // A real picture at 4096x3072 (noise, 4:4:4 progressive, quality 95), and
@@ -142,28 +194,42 @@ const fs::path& noisePicture()
         }
         fx::runProgram({"/usr/bin/env", "convert", source.string(), "-quality", "95", "-sampling-factor", "1x1",
                         "-interlace", "JPEG", jpeg.string()});
+        // The same in four components, for the crafted YCCK file.
+        fx::runProgram({"/usr/bin/env", "convert", source.string(), "-colorspace", "CMYK", "-quality", "95",
+                        "-sampling-factor", "1x1", "-interlace", "JPEG", (folder() / "noise4k-cmyk.jpg").string()});
         fs::remove(source);
         return jpeg;
     }();
     return path;
 }
 
-void BM_DecodeJpegNoise4K(benchmark::State& state)
+void decodeNoise(benchmark::State& state, const fs::path& path, double& seconds)
 {
     bool decoded = true;
-    const fs::path& path = noisePicture();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         DecodedImage image = decodeImageFile(path, 4);
         decoded = decoded && image.width == kScansW && image.height == kScansH;
         freeDecodedImage(image);
     }
-    s_realScansSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                         double(state.iterations());
-    requireWork(state, decoded, "the 4096x3072 noise picture did not decode");
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    requireWork(state, decoded, path.filename().string() + ": the 4096x3072 noise picture did not decode");
     state.counters["file_MB"] = double(fs::file_size(path)) / double(1 << 20);
 }
+
+void BM_DecodeJpegNoise4K(benchmark::State& state)
+{
+    decodeNoise(state, noisePicture(), s_realScansSeconds);
+}
 BENCHMARK(BM_DecodeJpegNoise4K)->Unit(benchmark::kMillisecond);
+
+double s_realCmykSeconds = 0;
+
+void BM_DecodeJpegNoise4KCmyk(benchmark::State& state)
+{
+    decodeNoise(state, noisePicture().parent_path() / "noise4k-cmyk.jpg", s_realCmykSeconds);
+}
+BENCHMARK(BM_DecodeJpegNoise4KCmyk)->Unit(benchmark::kMillisecond);
 
 using Scans = std::vector<fx::JpegScan>;
 
@@ -205,6 +271,11 @@ std::vector<Crafted>& craftedFiles()
                 bands.push_back({.components = {c}, .ss = 1, .se = 63, .ah = ah, .al = al});
             }
         }
+        // Every AC coefficient of four components in a first scan of its
+        // own: all pass, within the checks.
+        Scans ycckScans = {{.components = {1, 2, 3, 4}, .se = 0}};
+        for (uint8_t c = 1; c <= 4; ++c)
+            for (uint8_t k = 1; k < 64; ++k) ycckScans.push_back({.components = {c}, .ss = k, .se = k});
         auto file = [](const Scans& scans, bool progressive = true) {
             return fx::jpegOfScans(kScansW, kScansH, progressive, scans);
         };
@@ -219,6 +290,10 @@ std::vector<Crafted>& craftedFiles()
              "a scan refines a coefficient out of order"},
             {"progressive, a coefficient a scan, as many as pass", file(withinTheChecks(fx::oneCoefficientScans({1, 2, 3}), 0x01)), ""},
             {"progressive, refined bands, as many as pass", file(withinTheChecks(bands, 0x01)), ""},
+            {"progressive YCCK of four components, a coefficient a scan coded with 16-bit codes",
+             fx::jpegOfScans(kScansW, kScansH, true, ycckScans,
+                             {.components = 4, .adobeTransform = 2, .acSymbol = 0x01, .acCodeLength = 16}),
+             ""},
         };
     }();
     return files;
@@ -245,6 +320,7 @@ BENCHMARK_CAPTURE(decodeCrafted, AcFirstScans, size_t(2))->Unit(benchmark::kMicr
 BENCHMARK_CAPTURE(decodeCrafted, AcRefinements, size_t(3))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeCrafted, CoefficientScansWithinTheChecks, size_t(4))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeCrafted, RefinedBandsWithinTheChecks, size_t(5))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeCrafted, YcckLongCodesWithinTheChecks, size_t(6))->Unit(benchmark::kMillisecond);
 
 // The same decode by ImageMagick, a process each time (its start-up is in
 // the figure; the plain 4x4 file measures it and is taken off).
@@ -332,6 +408,23 @@ std::string durationText(double seconds)
 
 void printSummary()
 {
+    if (s_realCmykSeconds > 0 && s_realScansSeconds > 0)
+        printf("4096x3072 noise, four components (CMYK): %s, %.4f of the three-component picture's\n",
+               durationText(s_realCmykSeconds).c_str(), s_realCmykSeconds / s_realScansSeconds);
+    if (s_refusedRun) {
+        const Refused& palettes = refusedFiles()[0];
+        if (palettes.seconds > 0 && s_seconds[0] > 0)
+            printf("%s (%zu bytes): refused in %s, decoder peak %zu bytes; a real 1920x1080 PNG decodes in %s\n",
+                   palettes.name, palettes.file.size(), durationText(palettes.seconds).c_str(), palettes.peak,
+                   durationText(s_seconds[0]).c_str());
+        const Refused& claims = refusedFiles()[1];
+        if (claims.seconds > 0 && s_realScansSeconds > 0) {
+            const double realBytes = double(fs::file_size(noisePicture()));
+            printf("%s (%zu bytes): refused in %s (%.3f ns a byte); the real 4096x3072 JPEG (%.0f bytes) decodes at %.1f ns a byte\n",
+                   claims.name, claims.file.size(), durationText(claims.seconds).c_str(),
+                   claims.seconds * 1e9 / double(claims.file.size()), realBytes, s_realScansSeconds * 1e9 / realBytes);
+        }
+    }
     if (s_realScansSeconds > 0)
         for (const Crafted& c : craftedFiles())
             if (c.seconds > 0)
