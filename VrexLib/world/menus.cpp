@@ -259,6 +259,7 @@ int32_t runMainMenu()
             osystem_applyPalette(currentPalette);
         }
     }
+    resetMouseMemory(menuMouseX, menuMouseY);
     int32_t s = 0;
     drawMainMenu(s);
     beginRenderFrame();
@@ -402,6 +403,7 @@ int32_t getMenuRowAtMouse()
 
 void runDifficultyMenu()
 {
+    resetMouseMemory(menuMouseX, menuMouseY);
     int32_t r = 0;
     bool waitingForRelease = true;   // the press that opened the menu
     for (bool done = false; !done;) {

@@ -175,6 +175,7 @@ int32_t chooseSaveSlot(int32_t mode)
         }
     }
     waitForRelease();
+    resetMouseMemory(s_lastMouseX, s_lastMouseY, MouseUnits::windowPixels);
 
     int32_t selected = 0;
     int32_t result = -1;

@@ -83,6 +83,24 @@ WindowMouse readWindowMouse()
     return m;
 }
 
+void resetMouseMemory(float& x, float& y, MouseUnits units)
+{
+    x = y = -1.0f;
+    if (units == MouseUnits::windowPixels) {
+        const WindowMouse m = readWindowMouse();
+        if (m.present) {
+            x = m.x;
+            y = m.y;
+        }
+        return;
+    }
+    const ScreenMouse m = readScreenMouse();
+    if (m.present) {
+        x = m.x;
+        y = m.y;
+    }
+}
+
 bool menuMouseMoved(const ScreenMouse& m)
 {
     if (!m.present)

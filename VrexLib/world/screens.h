@@ -46,8 +46,15 @@ struct WindowMouse {
 };
 WindowMouse readWindowMouse();
 
-// The menus' mouse memory: the last position seen, -1 before the first.
+// The menus' mouse memory: the pointer's position at the menu's opening,
+// then the last move taken; -1 while there is none.
 extern float menuMouseX, menuMouseY;
+// A screen's opening: its mouse memory (x, y) takes the pointer's position
+// now, -1, -1 without one, so a move made while it was closed selects
+// nothing. The menus keep game pixels, the slot and choice screens window
+// pixels.
+enum class MouseUnits { gamePixels, windowPixels };
+void resetMouseMemory(float& x, float& y, MouseUnits units = MouseUnits::gamePixels);
 // True when the mouse is a real move of at least 3 pixels from the memory
 // with no direction or key down (the memory then follows it). With the
 // options window holding the input, or nothing stored yet, the position is

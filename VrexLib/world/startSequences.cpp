@@ -146,6 +146,10 @@ void runFirstGameFlow()
                     nextFrame();
                 while (key != 0);
                 startSequencePort.startGame(7, 1, 0);   // the intro scene
+                // The press that ended the intro scene must not reach play;
+                // a direction held did not end it and carries on.
+                while (key != 0 || Click != 0)
+                    nextFrame();
                 startSequencePort.startGame(0, 0, 1);
             } else if (choice == 1) {
                 playLoadedGame();
@@ -278,6 +282,8 @@ void drawCharacterHighlight(int32_t c)
     osystem_copyToBackground(backgroundCopy, 0, 0, 320, 200);
 }
 
+// Shown first, and again after a description: only a move made while the
+// choice is up picks a half.
 void drawChoiceScreen(int32_t c, bool& first)
 {
     loadPakToPtr(kResources, 10, Aux, kAuxBufferBytes);
@@ -286,14 +292,15 @@ void drawChoiceScreen(int32_t c, bool& first)
     drawBackground();
     stopMusic();
     drawCharacterHighlight(c);
-    if (!first)
-        return;
-    beginRenderFrame();
-    osystem_submitPrimitives();
-    fadeIn(64);
-    while (Click != 0 || key != 0)
-        nextFrame();
-    first = false;
+    if (first) {
+        beginRenderFrame();
+        osystem_submitPrimitives();
+        fadeIn(64);
+        while (Click != 0 || key != 0)
+            nextFrame();
+        first = false;
+    }
+    resetMouseMemory(choiceMouseX, choiceMouseY, MouseUnits::windowPixels);
 }
 
 void showWaitingLine()

@@ -17,8 +17,9 @@ extern uint8_t backgroundCopy[kScreenBytes];
 extern char* secondGameHeroSprites;
 // Third game: 1 while the intro plays (the life scripts let cancel end it).
 extern int32_t introRunning;
-// Character choice: the mouse position last taken into account, window
-// pixels; both negative until one is recorded.
+// Character choice: the pointer's position when the screen is shown, then
+// the last move taken into account, window pixels; both negative while
+// there is none.
 extern float choiceMouseX, choiceMouseY;
 
 // 0 left character, 1 right character, -1 cancelled.

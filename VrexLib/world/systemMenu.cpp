@@ -247,6 +247,8 @@ int32_t runSaveScreen(bool load)
     const int32_t result = load ? startSequencePort.loadGameMenu(true) : saveGameMenu();
     if (gameId == 3 && s_menuPicture && !(load && result == 1))
         applyMenuPalette();
+    // The slot screen keeps its own mouse memory: a move made there is not the menu's.
+    resetMouseMemory(menuMouseX, menuMouseY);
     return result;
 }
 
@@ -265,6 +267,7 @@ void runSystemMenu()
         loadMenuPicture();
         applyMenuPalette();
     }
+    resetMouseMemory(menuMouseX, menuMouseY);
     int32_t item = 0;
     bool closing = false;
     for (int32_t frame = 1; !closing; ++frame) {

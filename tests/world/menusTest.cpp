@@ -204,15 +204,6 @@ TEST_F(Menus, ShortTitlePictureShowsWhatItHolds)
 
 namespace {
 
-// The harness's 1410 x 890 window shows the picture stretched over all of
-// it: game pixel (x, y) has its middle at window (1410 (x + 0.5) / 320,
-// 890 (y + 0.5) / 200).
-std::string mouseAt(int32_t x, int32_t y, bool button)
-{
-    return "1 0 0 0 " + std::to_string((2 * x + 1) * 1410 / 640) + " " + std::to_string((2 * y + 1) * 890 / 400) +
-           (button ? " 1" : "") + "\n";
-}
-
 TEST_F(Menus, MouseSelectsAndClickChoosesAMainMenuRow)
 {
     struct Case {
@@ -236,6 +227,48 @@ TEST_F(Menus, MouseSelectsAndClickChoosesAMainMenuRow)
         int32_t result = -9;
         play(std::string(kFadeIn) + c.script, [&] { result = runMainMenu(); });
         EXPECT_EQ(result, c.result);
+    }
+}
+
+TEST_F(Menus, MenusOpenOnTheirFirstRowWhateverThePointerDidBefore)
+{
+    // Main menu rows (first game): 76, 92, 108, 16 high. Difficulty rows, 14
+    // high: 48, 62, 76 the values, 92 the preset life 2, hero hits 2, villain
+    // hits 0.
+    const std::string onQuit = mouseAt(160, 115), onPreset = mouseAt(160, 98), aboveRows = mouseAt(160, 20);
+    struct Case {
+        const char* name;
+        bool difficulty;
+        std::string before, inMenu;
+        int32_t result;   // the main menu's row; the difficulty menu's hero hits
+    };
+    const std::string throughFadeIn = "repeat 19\n";   // the line before it, again
+    const Case cases[] = {
+        {"main menu: moved onto quit before, confirm chooses new game", false, onQuit,
+         onQuit + throughFadeIn + mouseAt(160, 115, false, 28) + onQuit, 0},
+        {"main menu: a move made in it selects the row under it", false, aboveRows,
+         aboveRows + throughFadeIn + onQuit + mouseAt(160, 115, false, 28) + onQuit, 2},
+        {"difficulty: moved onto a preset before, confirm on life changes nothing", true, onPreset,
+         onPreset + mouseAt(160, 98, false, 28) + onPreset + mouseAt(160, 98, false, 27) + onPreset, 1},
+        {"difficulty: a move made in it selects the row under it", true, aboveRows,
+         aboveRows + onPreset + mouseAt(160, 98, false, 28) + onPreset + mouseAt(160, 98, false, 27) + onPreset, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectGame(c.difficulty ? 3 : 0);
+        std::fill(difficultySettings, difficultySettings + 3, int16_t{1});
+        menuMouseX = 160.0f;   // where the last menu saw the pointer: on its first row
+        menuMouseY = c.difficulty ? 55.0f : 84.0f;
+        int32_t result = -9;
+        play(c.before + c.before + c.inMenu, [&] {
+            nextFrame();
+            nextFrame();
+            if (c.difficulty)
+                runDifficultyMenu();
+            else
+                result = runMainMenu();
+        });
+        EXPECT_EQ(c.difficulty ? difficultySettings[1] : result, c.result);
     }
 }
 

@@ -216,6 +216,23 @@ TEST_F(SaveSlots, Mouse)
     }
 }
 
+TEST_F(SaveSlots, OpensOnSlotZeroWhateverThePointerDidWhileItWasClosed)
+{
+    auto at = [](float y, uint8_t k) {
+        Frame f = keyFrame(k);
+        f.mouseX = 100.0f;
+        f.mouseY = y;
+        return std::vector<Frame>{f};
+    };
+    const float slot0 = 31.0f, slot3 = 30.0f + 16 * 3 + 2;
+    // The screen last saw the pointer on slot 0.
+    EXPECT_EQ(run(1, idle(16, 100, slot0) + at(slot0, 27)), -1);
+    // It moved onto slot 3 while the screen was closed.
+    ImGui::GetIO().MousePos = ImVec2(100.0f, slot3);
+    waitRelease = 0;
+    EXPECT_EQ(run(1, idle(16, 100, slot3) + at(slot3, 28)), 0);
+}
+
 TEST_F(SaveSlots, FileTimeInTheDigitFont)
 {
     const fs::path save = data.write("SAVE0.KVD", fx::bytes("x"));

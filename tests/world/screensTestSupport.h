@@ -19,6 +19,16 @@
 #include "world/screens.h"
 #include "worldTestSupport.h"
 
+// A script line with the pointer over game pixel (x, y) and key k down. The
+// harness's 1410 x 890 window shows the picture stretched over all of it:
+// game pixel (x, y) has its middle at window (1410 (x + 0.5) / 320,
+// 890 (y + 0.5) / 200).
+inline std::string mouseAt(int32_t x, int32_t y, bool button = false, int32_t k = 0)
+{
+    return "1 " + std::to_string(k) + " 0 0 " + std::to_string((2 * x + 1) * 1410 / 640) + " " +
+           std::to_string((2 * y + 1) * 890 / 400) + (button ? " 1" : "") + "\n";
+}
+
 class ScreenTest : public WorldTest {
 protected:
     std::filesystem::path workingFolder;

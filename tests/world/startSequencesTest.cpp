@@ -239,6 +239,50 @@ TEST_F(StartSequences, FlowsRunTheirMenus)
     }
 }
 
+// The intro scene plays until confirm or the action button, as the main
+// loop's mode 0 does; play notes the input it starts with.
+size_t s_introEnd = 0;
+void introThenPlay(int32_t, int32_t, int32_t mode)
+{
+    if (mode == 0) {
+        do
+            nextFrame();
+        while (key != 28 && Click == 0);
+        s_introEnd = s_framePos;
+        return;
+    }
+    s_events.push_back("play after " + std::to_string(s_framePos - s_introEnd) + " frames: key " +
+                       std::to_string(key) + " click " + std::to_string(Click) + " direction " +
+                       std::to_string(JoyD));
+}
+
+TEST_F(StartSequences, PressThatEndsTheIntroSceneIsLetGoBeforePlay)
+{
+    struct Case {
+        const char* name;
+        std::vector<FrameInput> end;   // the frames that end the intro scene, then idle
+        const char* play;
+    };
+    const FrameInput confirm{28}, click{0, 1}, confirmGoingLeft{28, 0, 4}, left{0, 0, 4};
+    const Case cases[] = {
+        {"confirm held", std::vector(5, confirm), "play after 5 frames: key 0 click 0 direction 0"},
+        {"the action button held", std::vector(4, click), "play after 4 frames: key 0 click 0 direction 0"},
+        {"a direction held on goes into play", std::vector(3, confirmGoingLeft) + std::vector(6, left),
+         "play after 3 frames: key 0 click 0 direction 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        s_menus = {0, 2};
+        startSequencePort.startGame = introThenPlay;
+        // The character chosen and the key let go; the intro scene plays a few frames.
+        s_frames = idle(10) + std::vector{confirm} + idle(20) + c.end;
+        runFirstGameFlow();
+        ASSERT_EQ(s_events.size(), 6u) << joined(s_events);
+        EXPECT_EQ(s_events[3], c.play);
+    }
+}
+
 TEST_F(StartSequences, MenuTimeOutPicksTheCharacterAtRandom)
 {
     std::set<int32_t> seen;
@@ -302,6 +346,33 @@ TEST_F(StartSequences, CharacterChoice)
         EXPECT_EQ(chooseCharacter(), c.result);
         EXPECT_EQ(define(8), c.define8);
         EXPECT_EQ(copySource, Aux2);   // the default rectangle copies are back
+    }
+}
+
+TEST_F(StartSequences, CharacterChoiceTakesOnlyMovesMadeWhileItIsShown)
+{
+    auto at = [](float x, uint8_t k = 0, uint8_t joyD = 0) {
+        return std::vector<FrameInput>{FrameInput{k, 0, joyD, x, 100.0f}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> bookKeys;   // how each description is left
+        std::vector<FrameInput> frames;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"moved onto the right half before the screen opened", {28}, idle(10, 200, 100) + at(200, 28), 0},
+        {"moved onto the left half while the right one's description was read", {27, 28},
+         idle(10, 250, 100) + at(250, 0, 8) + at(250) + at(250, 28) + idle(20, 100, 100) + at(100, 28), 1},
+        {"a move made on the screen still picks", {28}, idle(10, 200, 100) + at(100) + at(250) + at(250, 28), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        choiceMouseX = choiceMouseY = 100.0f;   // where the last choice screen saw the pointer
+        s_bookKeys = c.bookKeys;
+        s_frames = c.frames;
+        EXPECT_EQ(chooseCharacter(), c.result);
     }
 }
 
@@ -593,6 +664,27 @@ TEST_F(StartSequencesInWorld, FirstGameNewGameFromTheCharacterChoiceThroughTheIn
     EXPECT_EQ(log.find("Run stopped"), std::string::npos) << log;
     EXPECT_EQ(joined(s_events), "title; menu 0; book 1 (165 5 314 194) mode 2 colour 15/0 voice 1; menu 2; quit");
     EXPECT_EQ(CVars[cvarIndexOf(8)], 1);   // the left character
+}
+
+TEST_F(StartSequencesInWorld, FirstGameConfirmHeldAcrossTheIntroScenesEndOpensNothingInPlay)
+{
+    selectGame(fx::kFirstGame);
+    fx::writeStartWorld(data, fx::kFirstGame);
+    writeIntroFloor(data, fx::kFirstGame, 7);
+    s_events.clear();
+    s_menus = {0, 2};
+    startSequencePort = {fakeTitle, fakeMenu, fakeLoad, fakeReadBook, startGame, mainLoop, fakeQuit};
+    // A press for the character choice; later one held for 20 frames ends the intro scene.
+    const std::string log = run(runFirstGameFlow, "1\nrepeat 20\n1 28\n1\nrepeat 40\n1 28\nrepeat 19\n1\n");
+    const size_t intro = log.find("[MAIN] Start sequence: new game at floor 7, room 1 (mode 0)");
+    const size_t game = log.find("[MAIN] Start sequence: new game at floor 0, room 0 (mode 1)");
+    ASSERT_NE(intro, std::string::npos) << log;
+    ASSERT_NE(game, std::string::npos) << log;
+    EXPECT_LT(intro, game);
+    // Play began before the run was stopped, so the intro scene ended on the press.
+    EXPECT_LT(game, log.find("Run stopped")) << log;
+    EXPECT_EQ(log.find("[MLOOP] Inventory opened"), std::string::npos) << log;
+    EXPECT_EQ(joined(s_events), "title; menu 0; book 1 (165 5 314 194) mode 2 colour 15/0 voice 1; menu 2; quit");
 }
 
 TEST_F(StartSequencesInWorld, ThirdGameIntroPlaysAgainAfterTheMenuTimedOut)

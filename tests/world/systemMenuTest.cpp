@@ -153,6 +153,46 @@ TEST_F(SystemMenu, HeldDirectionMovesOnce)
     EXPECT_EQ(s_loads, 1);
 }
 
+TEST_F(SystemMenu, OpensOnContinueWhateverThePointerDidInPlay)
+{
+    // First game rows: 44 + 16 r, 16 high; quit is row 6. Slot 7 of the slot
+    // screen lies over it.
+    const std::string onQuit = mouseAt(100, 148), aboveRows = mouseAt(100, 20);
+    const std::string onQuitReturn = mouseAt(100, 148, false, 28), onQuitCancel = mouseAt(100, 148, false, 27);
+    struct Case {
+        const char* name;
+        std::string inPlay, inMenu;
+        int16_t gameOver;
+    };
+    const Case cases[] = {
+        {"moved onto quit in play: Return continues", onQuit, onQuit + onQuitReturn + onQuit, 0},
+        {"then a 2-pixel move in the menu", onQuit, mouseAt(100, 150) + mouseAt(100, 150, false, 28) + onQuit, 0},
+        {"a move made in the menu selects the row under it", aboveRows, aboveRows + onQuit + onQuitReturn + onQuit,
+         1},
+        {"a click chooses the row under it", onQuit, onQuit + mouseAt(100, 148, true) + onQuit, 1},
+        // The slot screen keeps a memory of its own: back from it, Return
+        // opens it again, cancelled, then the menu is cancelled.
+        {"moved onto quit in the slot screen, whose slot 7 was clicked", aboveRows,
+         aboveRows + kDown + "1 28\n1\n" + times(aboveRows, 20) + onQuit + mouseAt(100, 148, true) +
+             times(onQuit, 3) + onQuitReturn + times(onQuit, 20) + onQuitCancel + onQuit + onQuitCancel + onQuit,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectGame(0);
+        reset();
+        menuMouseX = 100.0f;   // where the last pause menu saw the pointer: on continue
+        menuMouseY = 52.0f;
+        const std::string log = playLogged(c.inPlay + c.inPlay + c.inMenu, [] {
+            nextFrame();
+            nextFrame();
+            runSystemMenu();
+        });
+        EXPECT_EQ(gameOver, c.gameOver);
+        EXPECT_TRUE(has(log, "[CFG] Settings saved")) << log;
+    }
+}
+
 TEST_F(SystemMenu, ShortThirdGamePictureShowsWhatItHolds)
 {
     selectGame(3);
