@@ -235,12 +235,12 @@ using Scans = std::vector<fx::JpegScan>;
 
 // The longest start of the scans that the checks let through: the most a
 // crafted file of such scans can make the decoder do.
-Scans withinTheChecks(const Scans& scans, uint8_t acSymbol)
+Scans withinTheChecks(const Scans& scans, const fx::JpegScansFrame& frame)
 {
     size_t low = 0, high = scans.size();
     while (low < high) {
         const size_t mid = (low + high + 1) / 2;
-        const fx::Bytes file = fx::jpegOfScans(kScansW, kScansH, true, Scans(scans.begin(), scans.begin() + long(mid)), acSymbol);
+        const fx::Bytes file = fx::jpegOfScans(kScansW, kScansH, true, Scans(scans.begin(), scans.begin() + long(mid)), frame);
         if (pictureBytesFault(file.data(), file.size(), true).empty())
             low = mid;
         else
@@ -273,6 +273,9 @@ std::vector<Crafted>& craftedFiles()
         }
         // Every AC coefficient of four components in a first scan of its
         // own: all pass, within the checks.
+        const fx::JpegScansFrame ycck = {.components = 4, .adobeTransform = 2, .acSymbol = 0x01, .acCodeLength = 16};
+        fx::JpegScansFrame ycck15 = ycck;
+        ycck15.acSymbol = 0x0F;
         Scans ycckScans = {{.components = {1, 2, 3, 4}, .se = 0}};
         for (uint8_t c = 1; c <= 4; ++c)
             for (uint8_t k = 1; k < 64; ++k) ycckScans.push_back({.components = {c}, .ss = k, .se = k});
@@ -288,12 +291,12 @@ std::vector<Crafted>& craftedFiles()
              "a scan codes a coefficient an earlier scan coded"},
             {"progressive, 300 AC refinements", file(repeated(dc, {.components = {1}, .ss = 1, .se = 63, .ah = 1}, 300)),
              "a scan refines a coefficient out of order"},
-            {"progressive, a coefficient a scan, as many as pass", file(withinTheChecks(fx::oneCoefficientScans({1, 2, 3}), 0x01)), ""},
-            {"progressive, refined bands, as many as pass", file(withinTheChecks(bands, 0x01)), ""},
+            {"progressive, a coefficient a scan, as many as pass", file(withinTheChecks(fx::oneCoefficientScans({1, 2, 3}), {})), ""},
+            {"progressive, refined bands, as many as pass", file(withinTheChecks(bands, {})), ""},
             {"progressive YCCK of four components, a coefficient a scan coded with 16-bit codes",
-             fx::jpegOfScans(kScansW, kScansH, true, ycckScans,
-                             {.components = 4, .adobeTransform = 2, .acSymbol = 0x01, .acCodeLength = 16}),
-             ""},
+             fx::jpegOfScans(kScansW, kScansH, true, ycckScans, ycck), ""},
+            {"progressive YCCK of four components, a coefficient a scan coded with 16-bit codes and 15 more bits",
+             fx::jpegOfScans(kScansW, kScansH, true, ycckScans, ycck15), ""},
         };
     }();
     return files;
@@ -304,14 +307,17 @@ void decodeCrafted(benchmark::State& state, size_t which)
     Crafted& c = craftedFiles()[which];
     noisePicture();   // made before it is timed, whichever runs first
     bool asExpected = true;
+    std::string error;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         DecodedImage image = decodePictureBytes(c.file.data(), c.file.size(), 4, [](int32_t, int32_t) { return std::string(); });
         asExpected = asExpected && image.error == c.error && (!c.error.empty() || image.width == kScansW);
+        error = image.error;
         freeDecodedImage(image);
     }
     c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
-    requireWork(state, asExpected, std::string(c.name) + (c.error.empty() ? ": not decoded" : ": not refused as " + c.error));
+    requireWork(state, asExpected,
+                std::string(c.name) + (c.error.empty() ? ": not decoded" : ": not refused as " + c.error) + " (" + error + ")");
     state.counters["file_KB"] = double(c.file.size()) / 1024.0;
 }
 BENCHMARK_CAPTURE(decodeCrafted, SequentialRepeated, size_t(0))->Unit(benchmark::kMicrosecond);
@@ -320,7 +326,8 @@ BENCHMARK_CAPTURE(decodeCrafted, AcFirstScans, size_t(2))->Unit(benchmark::kMicr
 BENCHMARK_CAPTURE(decodeCrafted, AcRefinements, size_t(3))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeCrafted, CoefficientScansWithinTheChecks, size_t(4))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeCrafted, RefinedBandsWithinTheChecks, size_t(5))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeCrafted, YcckLongCodesWithinTheChecks, size_t(6))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeCrafted, YcckLongCodeFirstScans, size_t(6))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeCrafted, YcckLongCodeFirstScansOf15Bits, size_t(7))->Unit(benchmark::kMillisecond);
 
 // The same decode by ImageMagick, a process each time (its start-up is in
 // the figure; the plain 4x4 file measures it and is taken off).
