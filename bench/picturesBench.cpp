@@ -96,23 +96,43 @@ void BM_DecodeJpeg1080(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeJpeg1080)->Unit(benchmark::kMillisecond);
 
+// A file held in memory decoded whatever size it announces, as often as the
+// benchmark asks. Each decode must give error, or with none a picture of
+// width; the work check fails otherwise. Seconds a decode, the decoder's
+// peak.
+struct Decodes {
+    double seconds = 0;
+    size_t peak = 0;
+};
+
+Decodes decodeEach(benchmark::State& state, const std::string& name, const fx::Bytes& file, const std::string& error,
+                   int32_t width)
+{
+    Decodes d;
+    bool asExpected = true;
+    std::string last;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        DecodedImage image = decodePictureBytes(file.data(), file.size(), 4, [](int32_t, int32_t) { return std::string(); });
+        asExpected = asExpected && image.error == error && (!error.empty() || image.width == width);
+        last = image.error;
+        d.peak = std::max(d.peak, image.peakBytes);
+        freeDecodedImage(image);
+    }
+    d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    requireWork(state, asExpected, name + (error.empty() ? ": not decoded" : ": not refused as " + error) + " (" + last + ")");
+    return d;
+}
+
 // A 256 KB PNG whose 1x1 header hides data inflating to 256 MB: refused
 // once the decoder holds what a 1x1 picture may need, the rest never
 // inflated.
 void BM_RefuseInflatingPng(benchmark::State& state)
 {
     static const fx::Bytes bomb = fx::pngOfInflatedZeros(1, 1, size_t(256) << 20);
-    bool refused = true;
-    size_t peak = 0;
-    for (auto _ : state) {
-        DecodedImage image = decodePictureBytes(bomb.data(), bomb.size(), 4, [](int32_t, int32_t) { return std::string(); });
-        refused = refused && !image.pixels && image.error == "the data needs more memory than a 1x1 picture";
-        peak = std::max(peak, image.peakBytes);
-        freeDecodedImage(image);
-    }
-    requireWork(state, refused, "the inflating PNG was not refused for its memory");
+    const Decodes d = decodeEach(state, "the inflating PNG", bomb, "the data needs more memory than a 1x1 picture", 1);
     state.counters["file_KB"] = double(bomb.size()) / 1024.0;
-    state.counters["decoder_peak_KB"] = double(peak) / 1024.0;
+    state.counters["decoder_peak_KB"] = double(d.peak) / 1024.0;
 }
 BENCHMARK(BM_RefuseInflatingPng)->Unit(benchmark::kMicrosecond);
 
@@ -152,16 +172,9 @@ void refuse(benchmark::State& state, size_t which)
 {
     s_refusedRun = true;
     Refused& r = refusedFiles()[which];
-    bool refused = true;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        DecodedImage image = decodePictureBytes(r.file.data(), r.file.size(), 4, [](int32_t, int32_t) { return std::string(); });
-        refused = refused && !image.pixels && image.error == r.error;
-        r.peak = std::max(r.peak, image.peakBytes);
-        freeDecodedImage(image);
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
-    requireWork(state, refused, std::string(r.name) + ": not refused as " + r.error);
+    const Decodes d = decodeEach(state, r.name, r.file, r.error, 0);
+    r.seconds = d.seconds;
+    r.peak = d.peak;
     state.counters["file_MB"] = double(r.file.size()) / double(1 << 20);
     state.counters["decoder_peak_KB"] = double(r.peak) / 1024.0;
 }
@@ -306,18 +319,7 @@ void decodeCrafted(benchmark::State& state, size_t which)
 {
     Crafted& c = craftedFiles()[which];
     noisePicture();   // made before it is timed, whichever runs first
-    bool asExpected = true;
-    std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        DecodedImage image = decodePictureBytes(c.file.data(), c.file.size(), 4, [](int32_t, int32_t) { return std::string(); });
-        asExpected = asExpected && image.error == c.error && (!c.error.empty() || image.width == kScansW);
-        error = image.error;
-        freeDecodedImage(image);
-    }
-    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
-    requireWork(state, asExpected,
-                std::string(c.name) + (c.error.empty() ? ": not decoded" : ": not refused as " + c.error) + " (" + error + ")");
+    c.seconds = decodeEach(state, c.name, c.file, c.error, kScansW).seconds;
     state.counters["file_KB"] = double(c.file.size()) / 1024.0;
 }
 BENCHMARK_CAPTURE(decodeCrafted, SequentialRepeated, size_t(0))->Unit(benchmark::kMicrosecond);

@@ -509,14 +509,14 @@ public:
         if (marker == 0xDB || marker == 0xC4) {
             int left = get16() - 2;
             while (left > 0) {
+                // Precision or class, then the table's number.
                 const int q = get8();
+                if (q >> 4 > 1 || (q & 15) > 3) return false;
                 if (marker == 0xDB) {
-                    if (q >> 4 > 1 || (q & 15) > 3) return false;
                     skip(q >> 4 ? 128 : 64);
                     left -= q >> 4 ? 129 : 65;
                     continue;
                 }
-                if (q >> 4 > 1 || (q & 15) > 3) return false;
                 int counts[16], symbols = 0;
                 for (int& c : counts) symbols += c = get8();
                 if (symbols > 256) return false;

@@ -31,6 +31,17 @@ DecodedImage decodeAnySize(const fx::Bytes& file)
     return decodePictureBytes(file.data(), file.size(), 4, [](int32_t, int32_t) { return std::string(); });
 }
 
+// decodeAnySize, with the walk's verdict on the file expected to be the
+// decode's error; a refusal comes before the decoder holds anything.
+DecodedImage decodeJudged(const fx::Bytes& file, const std::string& error)
+{
+    EXPECT_EQ(pictureBytesFault(file.data(), file.size(), true), error);
+    DecodedImage image = decodeAnySize(file);
+    EXPECT_EQ(image.error, error);
+    if (!error.empty()) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
+    return image;
+}
+
 TEST(DecodeAhead, ReadyPictureHoldsThePixelsOrTheReason)
 {
     fx::DataFolder dir;
@@ -580,11 +591,7 @@ TEST(DecodeAhead, ScansThatDecodeThePictureAgainAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fx::Bytes file = fx::jpegOfScans(64, 48, c.progressive, c.scans);
-        EXPECT_EQ(pictureBytesFault(file.data(), file.size(), true), c.error);
-        DecodedImage image = decodeAnySize(file);
-        EXPECT_EQ(image.error, c.error);
-        if (*c.error) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
+        DecodedImage image = decodeJudged(fx::jpegOfScans(64, 48, c.progressive, c.scans), c.error);
         freeDecodedImage(image);
     }
 }
@@ -684,10 +691,7 @@ TEST(DecodeAhead, APngHoldsOnePalette)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pictureBytesFault(c.file.data(), c.file.size(), true), c.error);
-        DecodedImage image = decodeAnySize(c.file);
-        EXPECT_EQ(image.error, c.error);
-        if (*c.error) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
+        DecodedImage image = decodeJudged(c.file, c.error);
         if (image.pixels) EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 4), c.pixel);
         freeDecodedImage(image);
     }
@@ -728,10 +732,7 @@ TEST(DecodeAhead, ScanHeadersAreReadWithinTheirSegment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pictureBytesFault(c.file.data(), c.file.size(), true), c.error);
-        DecodedImage image = decodeAnySize(c.file);
-        EXPECT_EQ(image.error, c.error);
-        if (*c.error) EXPECT_EQ(image.peakBytes, 0u) << "refused before the decoder ran";
+        DecodedImage image = decodeJudged(c.file, c.error);
         freeDecodedImage(image);
     }
     // The first part of a file is judged on what it holds.

@@ -189,6 +189,31 @@ std::string writePatternPpm(const fx::DataFolder& dir, int32_t w, int32_t h)
     return dir.write("source.ppm", std::string_view(ppm)).string();
 }
 
+// Our decode of a w x h JPEG against libjpeg's samples of it in a netpbm
+// file: the mean difference a sample, or a failure and a figure no test
+// takes.
+double meanDifference(const fs::path& jpeg, const fs::path& netpbm, int32_t w, int32_t h)
+{
+    const fx::Bytes expected = netpbmSamples(fx::readFile(netpbm));
+    const bool grey = expected.size() == size_t(w * h);
+    if (expected.size() != size_t(w * h) * (grey ? 1 : 3)) {
+        ADD_FAILURE() << "libjpeg gave " << expected.size() << " samples";
+        return 1e9;
+    }
+    DecodedImage image = decodeImageFile(jpeg, grey ? 1 : 4);
+    if (!image.pixels) {
+        ADD_FAILURE() << image.error;
+        return 1e9;
+    }
+    long total = 0;
+    for (size_t i = 0, p = 0; i < expected.size(); ++i, ++p) {
+        if (!grey && p % 4 == 3) ++p;   // alpha
+        total += std::abs(int(expected[i]) - int(image.pixels[p]));
+    }
+    freeDecodedImage(image);
+    return double(total) / double(expected.size());
+}
+
 } // namespace
 
 // Progressive files as encoders make them, with their default progressions
@@ -245,19 +270,8 @@ TEST(PicturesCrosscheck, EncodersProgressionsDecodeAsLibjpegDecodesThem)
         ASSERT_EQ(fx::runProgram(argv), 0);
         const fs::path raw = dir.path() / "libjpeg.pnm";
         ASSERT_EQ(fx::runProgram({"/usr/bin/env", "djpeg", "-outfile", raw.string(), made.string()}), 0);
-        const fx::Bytes expected = netpbmSamples(fx::readFile(raw));
-        const bool grey = expected.size() == size_t(w * h);
-        DecodedImage image = decodeImageFile(made, grey ? 1 : 4);
-        ASSERT_NE(image.pixels, nullptr) << image.error;
-        ASSERT_EQ(expected.size(), size_t(w * h) * (grey ? 1 : 3));
-        long total = 0;
-        for (size_t i = 0, p = 0; i < expected.size(); ++i, ++p) {
-            if (!grey && p % 4 == 3) ++p;   // alpha
-            total += std::abs(int(expected[i]) - int(image.pixels[p]));
-        }
         // Two decoders may upsample and round apart by a little.
-        EXPECT_LT(double(total) / double(expected.size()), 2.0);
-        freeDecodedImage(image);
+        EXPECT_LT(meanDifference(made, raw, w, h), 2.0);
     }
 
     const fs::path arithmetic = dir.path() / "arithmetic.jpg";
@@ -307,20 +321,9 @@ TEST(PicturesCrosscheck, CutProgressiveFilesShowWhatLibjpegShows)
             const int status = fx::runProgram({"/usr/bin/env", "djpeg", "-outfile", raw.string(), cut.string()},
                                               "", (dir.path() / "warnings.txt").string());
             ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2)) << status;
-            const fx::Bytes expected = netpbmSamples(fx::readFile(raw));
-            const bool grey = expected.size() == size_t(w * h);
-            DecodedImage image = decodeImageFile(cut, grey ? 1 : 4);
-            ASSERT_NE(image.pixels, nullptr) << image.error;
-            ASSERT_EQ(expected.size(), size_t(w * h) * (grey ? 1 : 3));
-            long total = 0;
-            for (size_t i = 0, p = 0; i < expected.size(); ++i, ++p) {
-                if (!grey && p % 4 == 3) ++p;   // alpha
-                total += std::abs(int(expected[i]) - int(image.pixels[p]));
-            }
             // libjpeg also smooths blocks whose higher coefficients no scan
             // has brought yet, which moves such pictures a little more.
-            EXPECT_LT(double(total) / double(expected.size()), at == cuts[0] ? 2.0 : 4.0);
-            freeDecodedImage(image);
+            EXPECT_LT(meanDifference(cut, raw, w, h), at == cuts[0] ? 2.0 : 4.0);
         }
     }
 }

@@ -620,6 +620,9 @@ protected:
         EXPECT_EQ(log.find("out of range"), std::string::npos) << log;
         return log;
     }
+    // The first game's flow in the small world with its intro floor: new
+    // game from the menu, then quit; what it logged.
+    std::string runFirstGameNewGame(const std::string& script);
 };
 
 // The small world's floor written again as floor n (an intro floor where no
@@ -647,7 +650,7 @@ std::string pulses(int k)
     return script;
 }
 
-TEST_F(StartSequencesInWorld, FirstGameNewGameFromTheCharacterChoiceThroughTheIntroScene)
+std::string StartSequencesInWorld::runFirstGameNewGame(const std::string& script)
 {
     selectGame(fx::kFirstGame);
     fx::writeStartWorld(data, fx::kFirstGame);
@@ -655,7 +658,12 @@ TEST_F(StartSequencesInWorld, FirstGameNewGameFromTheCharacterChoiceThroughTheIn
     s_events.clear();
     s_menus = {0, 2};
     startSequencePort = {fakeTitle, fakeMenu, fakeLoad, fakeReadBook, startGame, mainLoop, fakeQuit};
-    const std::string log = run(runFirstGameFlow, pulses(28));
+    return run(runFirstGameFlow, script);
+}
+
+TEST_F(StartSequencesInWorld, FirstGameNewGameFromTheCharacterChoiceThroughTheIntroScene)
+{
+    const std::string log = runFirstGameNewGame(pulses(28));
     const size_t intro = log.find("[MAIN] Start sequence: new game at floor 7, room 1 (mode 0)");
     const size_t game = log.find("[MAIN] Start sequence: new game at floor 0, room 0 (mode 1)");
     EXPECT_NE(intro, std::string::npos) << log;
@@ -668,14 +676,8 @@ TEST_F(StartSequencesInWorld, FirstGameNewGameFromTheCharacterChoiceThroughTheIn
 
 TEST_F(StartSequencesInWorld, FirstGameConfirmHeldAcrossTheIntroScenesEndOpensNothingInPlay)
 {
-    selectGame(fx::kFirstGame);
-    fx::writeStartWorld(data, fx::kFirstGame);
-    writeIntroFloor(data, fx::kFirstGame, 7);
-    s_events.clear();
-    s_menus = {0, 2};
-    startSequencePort = {fakeTitle, fakeMenu, fakeLoad, fakeReadBook, startGame, mainLoop, fakeQuit};
     // A press for the character choice; later one held for 20 frames ends the intro scene.
-    const std::string log = run(runFirstGameFlow, "1\nrepeat 20\n1 28\n1\nrepeat 40\n1 28\nrepeat 19\n1\n");
+    const std::string log = runFirstGameNewGame("1\nrepeat 20\n1 28\n1\nrepeat 40\n1 28\nrepeat 19\n1\n");
     const size_t intro = log.find("[MAIN] Start sequence: new game at floor 7, room 1 (mode 0)");
     const size_t game = log.find("[MAIN] Start sequence: new game at floor 0, room 0 (mode 1)");
     ASSERT_NE(intro, std::string::npos) << log;
