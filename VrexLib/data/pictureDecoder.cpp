@@ -222,6 +222,12 @@ bool isReadFrame(uint8_t marker)
     return marker >= 0xC0 && marker <= 0xC2;
 }
 
+// RST0 to RST7, between the intervals of a scan's data.
+bool isRestart(int marker)
+{
+    return marker >= 0xD0 && marker <= 0xD7;
+}
+
 // SOF3, SOF5 to SOF7 and SOF9 to SOF15 (0xC4 defines Huffman tables, 0xC8
 // is reserved, 0xCC defines arithmetic conditioning): the codings the
 // decoder does not read. Its own refusal names a table instead.
@@ -314,7 +320,6 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
         return uint8_t(0);
     };
     auto fault = [&](const char* why) { return unread ? nullptr : why; };
-    auto isRestart = [](uint8_t m) { return m >= 0xD0 && m <= 0xD7; };
     bool defined[2][4] = {};        // Huffman tables: DC, AC x 4
     bool quantDefined[4] = {};
     FrameComponent components[4];   // of the frame; the decoder takes at most 4
@@ -545,7 +550,7 @@ public:
             while (m_pos < m_size && m_bytes[m_pos] == 0xFF) ++m_pos;
             if (m_pos == m_size) break;
             const int c = m_bytes[m_pos++];
-            if (c == 0 || (restarts && c >= 0xD0 && c <= 0xD7)) continue;
+            if (c == 0 || (restarts && isRestart(c))) continue;
             found = c;
             return at;
         }
@@ -564,7 +569,7 @@ size_t progressiveStop(const uint8_t* bytes, size_t size)
     int restartInterval = 0;
     if (r.marker() != 0xD8) return SIZE_MAX;
     int m = r.marker();
-    while (m < 0xC0 || m > 0xC2) {
+    while (!isReadFrame(uint8_t(m))) {
         if (!r.segment(m, restartInterval)) return SIZE_MAX;
         m = r.marker();
         while (m == DecoderReading::kNone) {
@@ -589,7 +594,7 @@ size_t progressiveStop(const uint8_t* bytes, size_t size)
             r.skip(size_t(2 * n + 3));
             markerAt = r.scanData(restartInterval > 0, m);
             if (markerAt == SIZE_MAX) return size;
-            if (m >= 0xD0 && m <= 0xD7) {
+            if (isRestart(m)) {
                 markerAt = r.pos();
                 m = r.marker();
             }
