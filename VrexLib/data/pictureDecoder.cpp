@@ -469,19 +469,19 @@ const char* jpegFault(const uint8_t* bytes, size_t size, bool whole)
     return nullptr;
 }
 
-// --- A progressive JPEG's end ---
+// --- The decoder's loop over a JPEG ---
 
 // A progressive picture's coefficients become pixels only at its end
 // marker: a decoder that stops before one (the data ends, or a segment it
-// cannot read follows the scans) returns every pixel of a flat colour.
-// progressiveStop reads the file as the decoder's loop does and says where
-// that loop would stop short of an end marker, so that the decoder can be
-// given the file cut there and ended with one, and shows what the scans
-// decoded, as libjpeg does. Between segments the decoder's reading is
-// exact; after a scan's data it takes the first marker in it, restarts
-// included unless the file set a restart interval. SIZE_MAX: the loop
-// reaches an end marker, the decoder refuses the file first, or the frame
-// is not progressive (a sequential one shows its blocks as they decode).
+// cannot read follows the scans) returns every pixel of a flat colour, and
+// one that reaches no scan at all returns a flat picture of any frame.
+// readDecoderLoop reads the file as the decoder's loop does: it says
+// whether the loop reaches a scan, and where it stops short of an end
+// marker, so that the decoder can be given the file cut there and ended
+// with one, and shows what the scans decoded, as libjpeg does. Between
+// segments the decoder's reading is exact; after a scan's data it takes
+// the first marker in it, restarts included unless the file set a restart
+// interval.
 class DecoderReading {
 public:
     static constexpr int kNone = STBI__MARKER_none;
@@ -563,37 +563,68 @@ private:
     size_t m_pos = 0;
 };
 
-size_t progressiveStop(const uint8_t* bytes, size_t size)
+struct DecoderLoop {
+    bool refused = false;        // the decoder refuses the file before its loop ends
+    bool progressive = false;
+    bool scanned = false;        // the loop reaches a scan
+    bool strangerScan = false;   // a scan it reaches names a component the frame does not have
+    size_t stop = SIZE_MAX;      // where it stops short of an end marker; SIZE_MAX: it reaches one
+};
+
+DecoderLoop readDecoderLoop(const uint8_t* bytes, size_t size)
 {
+    DecoderLoop loop;
+    loop.refused = true;   // until the loop is reached
     DecoderReading r(bytes, size);
     int restartInterval = 0;
-    if (r.marker() != 0xD8) return SIZE_MAX;
+    if (r.marker() != 0xD8) return loop;
     int m = r.marker();
     while (!isReadFrame(uint8_t(m))) {
-        if (!r.segment(m, restartInterval)) return SIZE_MAX;
+        if (!r.segment(m, restartInterval)) return loop;
         m = r.marker();
         while (m == DecoderReading::kNone) {
-            if (r.atEnd()) return SIZE_MAX;
+            if (r.atEnd()) return loop;
             m = r.marker();
         }
     }
-    if (m != 0xC2) return SIZE_MAX;
-    // The frame: length, precision, height, width, count, 3 bytes a component.
+    loop.progressive = m == 0xC2;
+    // The frame: length, precision, height, width, count, then per
+    // component its id, sampling and quantisation table.
     const int frameLength = r.get16();
     r.skip(1);
     const int height = r.get16();
     r.skip(2);
     const int count = r.get8();
-    if (count < 1 || count > 4 || frameLength != 8 + 3 * count) return SIZE_MAX;
-    r.skip(size_t(3 * count));
+    if (count < 1 || count > 4 || frameLength != 8 + 3 * count) return loop;
+    int ids[4] = {};
+    for (int c = 0; c < count; ++c) {
+        ids[c] = r.get8();
+        r.skip(2);
+    }
+    loop.refused = false;
     size_t markerAt = r.pos();
     for (m = r.marker(); m != 0xD9;) {
         if (m == 0xDA) {
             const int length = r.get16(), n = r.get8();
-            if (n < 1 || n > count || length != 6 + 2 * n) return SIZE_MAX;
-            r.skip(size_t(2 * n + 3));
+            if (n < 1 || n > count || length != 6 + 2 * n) {
+                loop.refused = true;
+                return loop;
+            }
+            loop.scanned = true;
+            for (int i = 0; i < n; ++i) {
+                const int id = r.get8();
+                r.skip(1);
+                if (std::find(ids, ids + count, id) == ids + count) {
+                    loop.strangerScan = loop.refused = true;
+                    return loop;
+                }
+            }
+            r.skip(3);
             markerAt = r.scanData(restartInterval > 0, m);
-            if (markerAt == SIZE_MAX) return size;
+            if (markerAt == SIZE_MAX) {
+                loop.stop = size;
+                return loop;
+            }
             if (isRestart(m)) {
                 markerAt = r.pos();
                 m = r.marker();
@@ -601,14 +632,18 @@ size_t progressiveStop(const uint8_t* bytes, size_t size)
             continue;
         }
         if (m == 0xDC) {   // the height, once more; the decoder refuses another
-            if (r.get16() != 4 || r.get16() != height) return SIZE_MAX;
+            if (r.get16() != 4 || r.get16() != height) {
+                loop.refused = true;
+                return loop;
+            }
         } else if (!r.segment(m, restartInterval)) {
-            return std::min(markerAt, size);
+            loop.stop = std::min(markerAt, size);
+            return loop;
         }
         markerAt = r.pos();
         m = r.marker();
     }
-    return SIZE_MAX;
+    return loop;
 }
 
 // --- Decoding ---
@@ -636,16 +671,15 @@ private:
     DecoderMemory m_memory;
 };
 
-// A progressive JPEG cut where the decoder's loop would stop and ended with
-// an end marker, or empty when it needs no change. At most the file and
-// two bytes.
-std::vector<uint8_t> endedJpeg(const uint8_t* bytes, size_t size)
+// A progressive JPEG cut where the decoder's loop stops and ended with an
+// end marker, or empty when it needs no change. At most the file and two
+// bytes.
+std::vector<uint8_t> endedJpeg(const uint8_t* bytes, const DecoderLoop& loop)
 {
-    const size_t stop = progressiveStop(bytes, size);
-    if (stop == SIZE_MAX) return {};
+    if (!loop.progressive || !loop.scanned || loop.refused || loop.stop == SIZE_MAX) return {};
     std::vector<uint8_t> out;
-    out.reserve(stop + 2);
-    out.assign(bytes, bytes + stop);
+    out.reserve(loop.stop + 2);
+    out.assign(bytes, bytes + loop.stop);
     out.push_back(0xFF);
     out.push_back(0xD9);
     return out;
@@ -653,7 +687,7 @@ std::vector<uint8_t> endedJpeg(const uint8_t* bytes, size_t size)
 
 // The decoder's JPEG load, told whether a progressive picture was turned
 // into pixels: its blocks' inverse transform runs only then, so a loop
-// that stopped where progressiveStop did not foresee is seen, never shown.
+// that stopped where readDecoderLoop did not foresee is seen, never shown.
 thread_local void (*t_inverseTransform)(stbi_uc*, int, short*) = nullptr;
 thread_local bool t_transformed = false;
 
@@ -685,11 +719,24 @@ uint8_t* loadJpeg(const uint8_t* bytes, size_t size, int channels, int& width, i
     return pixels;
 }
 
-// The decoder's reason, never empty.
-std::string failureReason()
+// The decoder leaves its reason (one a thread) as it was where it fails
+// without one, and sets one where it goes on: each decode starts clear.
+void clearDecoderReason()
+{
+    stbi__g_failure_reason = nullptr;
+}
+
+// The decoder's reason, or ours where it gives none.
+std::string failureReason(const char* ours)
 {
     const char* why = stbi_failure_reason();
-    return why && *why ? why : "unknown";
+    return why && *why ? why : ours;
+}
+
+// A limit and the copy's size: a limit of no bound stays one.
+size_t addToLimit(size_t limit, size_t bytes)
+{
+    return bytes > SIZE_MAX - limit ? SIZE_MAX : limit + bytes;
 }
 
 } // namespace
@@ -746,6 +793,7 @@ bool readPictureSize(const uint8_t* bytes, size_t size, int32_t& width, int32_t&
         return true;
     }
     DecoderMemoryScope scope(kDecoderTables);
+    clearDecoderReason();
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp)) return false;
     width = w;
@@ -776,16 +824,19 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
         if (png)
             why = "the header chunk announces no size";
         else
-            why = readPictureSize(bytes, size, w, h) ? refuse(w, h) : failureReason();
+            why = readPictureSize(bytes, size, w, h) ? refuse(w, h) : failureReason("the picture's header cannot be read");
     }
+    const DecoderLoop loop = png || !why.empty() ? DecoderLoop{} : readDecoderLoop(bytes, size);
+    // Nothing of the picture would be decoded: a flat picture is no picture.
+    if (why.empty() && !png && !loop.refused && !loop.scanned) why = "the JPEG holds no scan the decoder reaches";
     if (!why.empty()) {
         out.error = why;
         return out;
     }
     // The copy holds at most the file and one palette, or two bytes more,
     // and counts in what the decode holds.
-    const std::vector<uint8_t> copy = png ? decoderCopy(bytes, size) : endedJpeg(bytes, size);
-    DecoderMemoryScope scope(pictureDecodeMemoryLimit(size, w, h) + copy.size());
+    const std::vector<uint8_t> copy = png ? decoderCopy(bytes, size) : endedJpeg(bytes, loop);
+    DecoderMemoryScope scope(addToLimit(pictureDecodeMemoryLimit(size, w, h), copy.size()));
     admit(copy.size());
     if (!copy.empty()) {
         bytes = copy.data();
@@ -793,6 +844,7 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
     }
     int decodedW = 0, decodedH = 0, comp = 0;
     bool unfinished = false;
+    clearDecoderReason();
     if (png)
         out.pixels = stbi_load_from_memory(bytes, int(size), &decodedW, &decodedH, &comp, channels);
     else
@@ -809,8 +861,13 @@ DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels,
         char text[96];
         snprintf(text, sizeof text, "the data needs more memory than a %dx%d picture", w, h);
         out.error = text;
+    } else if (png) {
+        // Where it gives no reason: a compressed block of a type deflate
+        // does not have.
+        out.error = failureReason("the compressed picture data is corrupt");
     } else {
-        out.error = failureReason();
+        out.error = failureReason(loop.strangerScan ? "a scan names a component the frame does not have"
+                                                    : "the JPEG is corrupt where the decoder names no fault");
     }
     return out;
 }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "pictures.h"
@@ -825,6 +827,130 @@ TEST(DecodeAhead, AProgressiveJpegCutShortShowsItsScans)
     const Pixels refused = decode(junk);
     EXPECT_EQ(refused.error, "the JPEG's scans stop where the decoder cannot finish the picture");
     EXPECT_TRUE(refused.bytes.empty());
+}
+
+// A JPEG whose decoder stops before any scan, or ends with none, would
+// show a flat picture of whatever size its frame announces: refused, as
+// libjpeg refuses it. A file with one scan shows what that scan decoded.
+TEST(DecodeAhead, AJpegWithoutAScanIsRefused)
+{
+    auto cut = [](const fx::Bytes& b, size_t at) { return fx::Bytes(b.begin(), b.begin() + long(at)); };
+    auto at = [](const fx::Bytes& b, uint8_t marker) {
+        const fx::Bytes m = {0xFF, marker};
+        return size_t(std::search(b.begin(), b.end(), m.begin(), m.end()) - b.begin());
+    };
+    auto joined = [](std::vector<fx::Bytes> parts) {
+        fx::Bytes b;
+        for (const fx::Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    const fx::Bytes progressive = fx::makeJpeg({.width = 64, .height = 48, .progressive = true});
+    const fx::Bytes restarts = fx::makeJpeg({.width = 64, .height = 48, .progressive = true, .restartInterval = 2});
+    const fx::Bytes sequential = fx::makeJpeg({.width = 64, .height = 48});
+    const fx::Bytes end = {0xFF, 0xD9}, secondFrame = fx::jpegSegment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0});
+    const size_t scan = at(progressive, 0xDA);
+    struct Case {
+        const char* name;
+        fx::Bytes file;
+    };
+    const Case cases[] = {
+        {"cut after its frame header", cut(progressive, at(progressive, 0xC4))},
+        {"cut between its tables", cut(restarts, at(restarts, 0xDD))},
+        {"cut just before its first scan", cut(progressive, scan)},
+        {"an end marker before any scan", joined({cut(progressive, scan), end})},
+        {"a frame header the decoder stops at before its scans",
+         joined({cut(progressive, scan), secondFrame, fx::Bytes(progressive.begin() + long(scan), progressive.end())})},
+        {"sequential, an end marker before any scan", joined({cut(sequential, at(sequential, 0xDA)), end})},
+        {"sequential, cut before its scan", cut(sequential, at(sequential, 0xDA))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pictureBytesFault(c.file.data(), c.file.size(), true), "") << "left to the decode";
+        DecodedImage image = decodeAnySize(c.file);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(image.error, "the JPEG holds no scan the decoder reaches");
+        EXPECT_EQ(image.peakBytes, 0u);
+        freeDecodedImage(image);
+    }
+
+    // A scan, even cut short, is a picture.
+    for (const fx::Bytes& file : {cut(progressive, scan + 12), cut(sequential, at(sequential, 0xDA) + 12)}) {
+        DecodedImage image = decodeAnySize(file);
+        EXPECT_NE(image.pixels, nullptr) << image.error;
+        freeDecodedImage(image);
+    }
+}
+
+// Each refusal names its own file's fault, whatever was decoded before it
+// on the thread: the decoder leaves its reason as it was where it fails
+// without one. Three threads decode them side by side.
+TEST(DecodeAhead, EachRefusalNamesItsOwnFault)
+{
+    const fx::Bytes jpeg = fx::makeJpeg({});
+    const size_t end = jpeg.size() - 2;
+    auto withBefore = [](fx::Bytes b, size_t at, const fx::Bytes& what) {
+        b.insert(b.begin() + long(at), what.begin(), what.end());
+        return b;
+    };
+    fx::Bytes stranger = jpeg;
+    const fx::Bytes sos = {0xFF, 0xDA};
+    const size_t scan = size_t(std::search(stranger.begin(), stranger.end(), sos.begin(), sos.end()) - stranger.begin());
+    stranger[scan + 5] = 7;   // the scan's one component: the frame has only component 1
+    // A compressed block of type 3, which deflate does not have.
+    fx::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const fx::Bytes& chunk : {fx::pngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}),
+                                   fx::pngChunk("IDAT", {0x78, 0x01, 0x07, 0, 0}), fx::pngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    struct Case {
+        const char* name;
+        fx::Bytes file;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a height after the scan other than the frame's", withBefore(jpeg, end, fx::jpegSegment(0xDC, {0, 99})),
+         "bad DNL height"},
+        {"a scan naming a component the frame does not have", stranger,
+         "a scan names a component the frame does not have"},
+        {"a compressed block of no type", png, "the compressed picture data is corrupt"},
+        {"a valid picture", jpeg, ""},
+    };
+    for (size_t i = 0; i < cases.size() * 2; ++i) {
+        const Case& c = cases[i % cases.size()];
+        SCOPED_TRACE(c.name);
+        DecodedImage image = decodeAnySize(c.file);
+        EXPECT_EQ(image.error, c.error);
+        EXPECT_EQ(image.pixels != nullptr, c.error.empty());
+        freeDecodedImage(image);
+    }
+
+    std::atomic<int> wrong{0};
+    auto decodeAll = [&](size_t first) {
+        for (size_t round = 0; round < 200; ++round) {
+            const Case& c = cases[(first + round) % cases.size()];
+            DecodedImage image = decodeAnySize(c.file);
+            wrong += image.error != c.error;
+            freeDecodedImage(image);
+        }
+    };
+    std::thread a(decodeAll, 0), b(decodeAll, 1), c(decodeAll, 2);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A picture whose size sets no bound on the decoder's memory keeps none
+// when the decoder's copy is added: it is refused for its size.
+TEST(DecodeAhead, APictureOfNoMemoryBoundIsRefusedForItsSize)
+{
+    const int32_t wide = (1 << 24) + 1;
+    ASSERT_EQ(pictureDecodeMemoryLimit(100, wide, 1), SIZE_MAX);
+    // A two-entry palette is completed in the copy, which is then not empty.
+    const fx::Bytes png = fx::palettePng(wide, 1, {1, 2, 3, 4, 5, 6}, fx::Bytes(size_t(wide), 0));
+    DecodedImage image = decodeAnySize(png);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.error, "too large");
+    freeDecodedImage(image);
 }
 
 // A file mended in place under its old time (a copy that keeps times) is
