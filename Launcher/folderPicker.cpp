@@ -2,9 +2,11 @@
 
 #include <SDL3/SDL_dialog.h>
 #include <SDL3/SDL_error.h>
+#include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_mutex.h>
 #include <SDL3/SDL_properties.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -66,13 +68,36 @@ void pickFolder(SDL_Window* window, const std::string& startFolder, const char* 
     SDL_DestroyProperties(props);
 }
 
+// The typed text as the system dialog gives a folder: a whole path from the
+// root, so that it names the same folder whatever folder the launcher is
+// started from next. A relative path is taken from the working folder, "~"
+// and "~/..." from the home folder, as a shell takes them; "." and ".." are
+// resolved by name, as a shell's cd does.
+static std::filesystem::path wholePath(const char* text)
+{
+    namespace fs = std::filesystem;
+    std::u8string_view typed(reinterpret_cast<const char8_t*>(text));
+    fs::path path(typed);
+    if (typed == u8"~" || typed.substr(0, 2) == u8"~/") {
+        if (const char* home = SDL_GetUserFolder(SDL_FOLDER_HOME))
+            path = fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(home))) / fs::path(typed.substr(std::min<size_t>(typed.size(), 2)));
+    }
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    fs::path normal = absolute.lexically_normal();
+    // "/games/x/" names "/games/x": no empty last name.
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
 // The system dialog only gives a folder that exists (links followed); a typed
 // path keeps that promise. Null when it does, else why not, for the log.
-static const char* typedPathFault(const char* text)
+static const char* typedPathFault(const std::filesystem::path& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(text))), ec);
+    const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status)) return nullptr;
     if (status.type() == fs::file_type::not_found) return "does not exist";
     if (status.type() == fs::file_type::none) return "cannot be reached";
@@ -113,14 +138,15 @@ void drawFolderPathPopup(const LauncherMetrics& metrics, const LauncherFonts& fo
     const bool cancel = buttons.secondary || ImGui::IsKeyPressed(ImGuiKey_Escape, false);
     const bool accept = (entered || buttons.primary) && !cancel;
     // A slip stays in the field to be mended, and the folder chosen before stays.
-    const char* fault = accept && s_typedPath[0] ? typedPathFault(s_typedPath) : nullptr;
+    const std::filesystem::path folder = accept && s_typedPath[0] ? wholePath(s_typedPath) : std::filesystem::path();
+    const char* fault = folder.empty() ? nullptr : typedPathFault(folder);
     if (fault) {
         launcherLog("Typed folder refused: '%s' %s", s_typedPath, fault);
         s_typedPathRefused = true;
         s_typedPathRefocus = true;
     } else if (accept || cancel) {
         // An empty answer is a cancel.
-        if (accept && s_typedPath[0]) postFolder(s_typedPathShownFor, s_typedPath);
+        if (!folder.empty()) postFolder(s_typedPathShownFor, reinterpret_cast<const char*>(folder.u8string().c_str()));
         s_typedPathShownFor = -1;
         s_dialogOpen.store(false);
         ImGui::CloseCurrentPopup();

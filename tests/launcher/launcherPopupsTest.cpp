@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 
+#include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_misc.h>
 
 #include <imgui.h>
@@ -275,6 +276,49 @@ TEST_F(LauncherPopups, ATypedPathThatIsNoFolderStaysInThePopupToBeMended)
         EXPECT_TRUE(pickedFolder.pending);
         EXPECT_EQ(pickedFolder.folder, c.mended);
         EXPECT_EQ(pickedFolder.game, 1);
+    }
+}
+
+// A typed path is stored as the system dialog gives a folder: whole, from
+// the root, so that it still names that folder when the launcher is started
+// from another folder. Relative to the working folder, "~" the home folder.
+TEST_F(LauncherPopups, ATypedPathIsStoredWhole)
+{
+    const fs::path game = data.path() / "Jeux \xC3\xA9t\xC3\xA9";
+    fs::create_directories(game / "sub");
+    std::string home = SDL_GetUserFolder(SDL_FOLDER_HOME);
+    if (home.size() > 1 && home.back() == '/') home.pop_back();
+    ASSERT_TRUE(fs::is_directory(home)) << home;
+    struct WorkingFolder {
+        fs::path before = fs::current_path();
+        explicit WorkingFolder(const fs::path& to) { fs::current_path(to); }
+        ~WorkingFolder() { fs::current_path(before); }
+    } working(data.path());
+    struct Case {
+        const char* name;
+        std::string typed, stored;
+    };
+    const Case cases[] = {
+        {"relative", "Jeux \xC3\xA9t\xC3\xA9", game.string()},
+        {"dots and a last slash", "./Jeux \xC3\xA9t\xC3\xA9/sub/../", game.string()},
+        {"whole, with dots", (game / "sub" / ".." / ".").string(), game.string()},
+        {"under the home folder", "~/" + fs::relative(game, home).string(), game.string()},
+        {"the home folder", "~", home},
+        {"the working folder", ".", data.str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedFolder = PickedFolder();
+        folderDialogAnswered(1, nullptr);
+        for (int i = 0; i < 4; ++i) frame();
+        press(ImGuiKey_A, ImGuiMod_Ctrl);
+        ImGui::GetIO().AddInputCharactersUTF8(c.typed.c_str());
+        frame();
+        press(ImGuiKey_Enter);
+        frame();
+        EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) << log();
+        EXPECT_TRUE(pickedFolder.pending);
+        EXPECT_EQ(pickedFolder.folder, c.stored);
     }
 }
 
