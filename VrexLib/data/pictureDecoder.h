@@ -38,7 +38,9 @@ using PictureSizeCheck = std::function<std::string(int32_t width, int32_t height
 // checked before any pixel is decoded, and the decoder's memory is held to
 // what a picture of that size needs (data that inflates past it is refused
 // as soon as it does), so a small file cannot make us allocate gigabytes; a
-// refused size gives refuse's reason as the error.
+// refused size gives refuse's reason as the error. A JPEG that holds no scan
+// the decoder reaches is refused: it would show a flat picture. Every
+// refusal names its own file's fault.
 DecodedImage decodePictureBytes(const uint8_t* bytes, size_t size, int channels, const PictureSizeCheck& refuse);
 void freeDecodedImage(DecodedImage& image);
 // Frees pixels the decoder handed out.

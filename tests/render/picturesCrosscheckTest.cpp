@@ -311,7 +311,24 @@ TEST(PicturesCrosscheck, CutProgressiveFilesShowWhatLibjpegShows)
         for (size_t i = 0; i + 1 < file.size(); ++i)
             if (file[i] == 0xFF && file[i + 1] == 0xDA) cuts.push_back(i);
         ASSERT_GT(cuts.size(), 4u) << "scans";
-        cuts.erase(cuts.begin() + 1);   // before the first scan nothing is decoded
+        // Cut before its first scan, after its frame header or its tables:
+        // libjpeg refuses it, and so do we.
+        const fx::Bytes sof = {0xFF, 0xC2};
+        const size_t frame = size_t(std::search(file.begin(), file.end(), sof.begin(), sof.end()) - file.begin());
+        ASSERT_LT(frame + 4, file.size());
+        const size_t afterFrame = frame + 2 + (size_t(file[frame + 2]) << 8 | file[frame + 3]);
+        for (const size_t at : {cuts[1], afterFrame}) {
+            SCOPED_TRACE(std::string(f.name) + ", no scan, cut at " + std::to_string(at));
+            const fs::path cut = dir.write("cut.jpg", fx::Bytes(file.begin(), file.begin() + long(at)));
+            const int status = fx::runProgram({"/usr/bin/env", "djpeg", "-outfile", (dir.path() / "libjpeg.pnm").string(), cut.string()},
+                                              "", (dir.path() / "warnings.txt").string());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_NE(fx::readText(dir.path() / "warnings.txt").find("missing SOS marker"), std::string::npos);
+            DecodedImage image = decodeImageFile(cut, 4);
+            EXPECT_EQ(image.error, "the JPEG holds no scan the decoder reaches");
+            freeDecodedImage(image);
+        }
+        cuts.erase(cuts.begin() + 1);
         for (const size_t at : cuts) {
             SCOPED_TRACE(std::string(f.name) + ", cut at " + std::to_string(at) + " of " + std::to_string(file.size()));
             const fs::path cut = dir.write("cut.jpg", fx::Bytes(file.begin(), file.begin() + long(at)));
