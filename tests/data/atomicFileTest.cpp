@@ -12,6 +12,7 @@
 
 #include "data/fileCheck.h"
 #include "platform/config.h"
+#include "startedProgram.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -28,17 +29,14 @@ mode_t modeOf(const fs::path& path)
 // (a full disk for every write beyond it); returns the child's exit code.
 int withFileSizeLimit(rlim_t limit, const std::function<int()>& body)
 {
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    fx::StartedProgram child([&] {
         signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
         const rlimit r{limit, limit};
         setrlimit(RLIMIT_FSIZE, &r);
         _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    child.wait();
+    return child.exitCode();
 }
 
 } // namespace

@@ -47,6 +47,8 @@ TEST(KestoNameCase, EachGameFromALowerAndAMixedCaseCopy)
         options.stopAtLine = "[MAIN] Start sequence";
         const fx::KestoResult run = fx::runKesto(options);
 
+        // One hang ends the test: the next cases would wait as long.
+        ASSERT_FALSE(run.timedOut) << run.log << fx::readText(program.path() / "kesto.out");
         EXPECT_TRUE(run.stopped) << run.log << fx::readText(program.path() / "kesto.out");
         const std::string startUp = run.log.substr(0, run.log.find("[MAIN] Start sequence"));
         EXPECT_NE(startUp.find(std::string("[MAIN] ") + fx::gameTitle(c.game) + "\n"), std::string::npos) << run.log;

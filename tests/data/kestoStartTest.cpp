@@ -19,6 +19,7 @@ const char* const kStartSequenceLine = "[MAIN] Start sequence";
 struct KestoRun {
     int exitCode = -1;
     bool stopped = false;   // stopped from here once the start sequence ran
+    bool timedOut = false;
     std::string log;
 };
 
@@ -40,6 +41,7 @@ KestoRun runKesto(const fx::DataFolder& program, const fs::path& dataFolder, std
     const fx::KestoResult result = fx::runKesto(options);
     KestoRun run;
     run.log = result.log;
+    run.timedOut = result.timedOut;
     if (result.stopped && result.exitCode == -1 && result.signal == 0) {
         run.exitCode = 0;   // stopped from here once the start sequence ran
         run.stopped = true;
@@ -89,6 +91,8 @@ TEST(KestoStart, EachGameFromAFolderAndACdImage)
             const fs::path logFolder =
                 game == fx::kQuenmar ? data.path() : program.path() / "UserData" / userFolderOf(game);
             const KestoRun run = runKesto(program, data.path(), args, logFolder);
+            // One hang ends the test: the next cases would wait as long.
+            ASSERT_FALSE(run.timedOut) << run.log;
             if (run.stopped) {
                 EXPECT_EQ(run.exitCode, 0) << run.log;
             } else {

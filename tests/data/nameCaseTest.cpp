@@ -19,6 +19,7 @@
 #include "data/texts.h"
 #include "folders.h"
 #include "games.h"
+#include "startedProgram.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -126,9 +127,7 @@ std::string startUp(const fx::DataFolder& program, const fs::path& data, int gam
     int channel[2];
     if (pipe(channel) != 0)
         return "no pipe";
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    fx::StartedProgram child([&] {
         close(channel[0]);
         setProgramFolderForTests(program.path());
         std::vector<std::string> args = {"Kesto", "--data", data.string(), "--lang", "francais"};
@@ -155,7 +154,7 @@ std::string startUp(const fx::DataFolder& program, const fs::path& data, int gam
                                  + "\n" + log;
         const ssize_t written = write(channel[1], seen.data(), seen.size());
         _exit(written == ssize_t(seen.size()) ? 0 : 1);   // no exit handlers: the run's data stays
-    }
+    });
     close(channel[1]);
     std::string seen;
     char buffer[4096];
@@ -163,8 +162,7 @@ std::string startUp(const fx::DataFolder& program, const fs::path& data, int gam
     while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
         seen.append(buffer, size_t(n));
     close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = child.wait();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         seen += "(the start-up ended with status " + std::to_string(status) + ")";
     return seen;

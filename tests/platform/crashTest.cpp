@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "startedProgram.h"
 #include "support.h"
 
 namespace {
@@ -57,12 +58,9 @@ TEST(CrashHandler, FaultWritesReportWithStackWalkAndEnds)
         EXPECT_EQ(log.find("probe survived"), std::string::npos);
 
         // The box comes from the crash helper, another process, once the
-        // report is over (the helper may still be at it a moment after).
-        std::string box;
-        for (int i = 0; i < 100 && c.box && box.empty(); ++i) {
-            box = fx::readText(dir.path() / "crashBox.txt");
-            if (box.empty()) usleep(20 * 1000);
-        }
+        // report is over: runProgram waits for it as it is in the probe's
+        // process group.
+        const std::string box = fx::readText(dir.path() / "crashBox.txt");
         if (c.box) {
             std::smatch pids;
             ASSERT_TRUE(std::regex_search(log, pids, std::regex(R"(probe pid (\d+))")));
@@ -104,7 +102,7 @@ TEST(CrashHandler, FaultWritesReportWithStackWalkAndEnds)
 
 // The fault path takes no lock and needs no answer: with the allocator's
 // lock held by a parked thread, or a helper that cannot answer, the report is
-// still whole and the program ends well within 5 s.
+// still whole and the program ends by itself, not cut short by the helper.
 TEST(CrashHandler, ReportNeverWaitsOnLocksOrTheHelper)
 {
     struct Case { const char* mode; const char* topFrame; };
@@ -117,16 +115,14 @@ TEST(CrashHandler, ReportNeverWaitsOnLocksOrTheHelper)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         fx::DataFolder dir;
-        auto start = std::chrono::steady_clock::now();
-        int status = fx::runProgram({probe, c.mode}, dir.str());
-        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // A report waiting on the stopped helper would never end: the wait
+        // is a limit on that hang. The owner ends the stopped helper, left
+        // in the probe's process group.
+        fx::StartedProgram program({probe, c.mode}, dir.str());
+        ASSERT_TRUE(program.waitFor(fx::kSlowMachineWait)) << "the report hangs";
         std::string log = fx::readText(dir.path() / "kesto.log");
-        std::smatch helper;
-        if (std::regex_search(log, helper, std::regex(R"(probe helper (\d+))"))) kill(std::stoi(helper[1].str()), SIGKILL);
-
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + 11);
-        EXPECT_LT(seconds, 5.0);
+        ASSERT_TRUE(program.exited()) << "ended by signal " << program.termSignal() << "\n" << log;
+        EXPECT_EQ(program.exitCode(), 128 + 11);
         EXPECT_NE(log.find("CRITICAL: Unhandled exception 0xC0000005 - stack trace written to crash_log.txt\n"),
                   std::string::npos) << log;
         std::string report = fx::readText(dir.path() / "crash_log.txt");
@@ -156,15 +152,13 @@ TEST(CrashHandler, ReportNeverWaitsOnLocksOrTheHelper)
 TEST(CrashHandler, HelperEndsAReportThatDoesNotFinish)
 {
     fx::DataFolder dir;
-    auto start = std::chrono::steady_clock::now();
-    int status = fx::runProgram({fx::builtProgram("crashProbe"), "stuckReport"}, dir.str());
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    // The helper waits 4.5 s; the upper bound leaves room for a loaded machine
-    // and still tells an ended report from one that hangs.
+    const auto start = std::chrono::steady_clock::now();
+    fx::StartedProgram program({fx::builtProgram("crashProbe"), "stuckReport"}, dir.str());
+    ASSERT_TRUE(program.waitFor(fx::kSlowMachineWait)) << "the helper did not end the report";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(program.termSignal(), SIGKILL);
+    // The helper gives the report 4.5 s first: a slow machine only adds to it.
     EXPECT_GT(seconds, 4.0);
-    EXPECT_LT(seconds, 15.0);
     EXPECT_NE(fx::readText(dir.path() / "crash_log.txt")
                   .find("Report cut short: the program did not finish it in time and was ended\n"),
               std::string::npos);

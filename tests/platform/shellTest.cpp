@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "games.h"
+#include "startedProgram.h"
 #include "support.h"
 
 namespace {
@@ -18,51 +17,48 @@ struct ProbeRun {
     std::string log;
 };
 
-pid_t startProbe(const fx::DataFolder& dir, const char* mode, int frames, bool closeStandardStreams = false)
+fx::StartedProgram startProbe(const fx::DataFolder& dir, const char* mode, int frames, bool closeStandardStreams = false)
 {
-    std::string probe = fx::builtProgram("shellProbe");
+    const std::string probe = fx::builtProgram("shellProbe");
+    const std::string frameCount = std::to_string(frames);
     // The engine recognises and loads a game before its game body runs.
     // Quenmar's data marks no series game, so the logs stay in this folder.
     fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});
-    pid_t pid = fork();
-    if (pid == 0) {
+    return fx::StartedProgram([&] {
         if (chdir(dir.str().c_str()) != 0) _exit(126);
         setenv("PROBE_MODE", mode, 1);
-        setenv("PROBE_FRAMES", std::to_string(frames).c_str(), 1);
+        setenv("PROBE_FRAMES", frameCount.c_str(), 1);
         if (closeStandardStreams) {
             close(STDOUT_FILENO);
             close(STDERR_FILENO);
         }
         execl(probe.c_str(), probe.c_str(), "--data", dir.str().c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    });
 }
 
-ProbeRun waitProbe(const fx::DataFolder& dir, pid_t pid)
+// The probe's end by itself; a probe still running after the wait is ended
+// by its owner and shows as killed.
+ProbeRun waitProbe(const fx::DataFolder& dir, fx::StartedProgram& probe)
 {
     ProbeRun run;
-    waitpid(pid, &run.status, 0);
+    run.status = probe.waitFor(fx::kSlowMachineWait) ? probe.end() : probe.kill();
     run.log = fx::readText(dir.path() / "kesto.log");
     return run;
 }
 
-bool waitForLine(const fx::DataFolder& dir, const std::string& line)
+bool waitForLine(const fx::DataFolder& dir, fx::StartedProgram& probe, const std::string& line)
 {
-    for (int i = 0; i < 500; ++i) {
-        if (fx::readText(dir.path() / "kesto.log").find(line) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return probe.waitUntil(
+        [&] { return fx::readText(dir.path() / "kesto.log").find(line) != std::string::npos; }, fx::kSlowMachineWait);
 }
 
 TEST(Shell, RunsFramesInLockStepAndEndsCleanlyOnSigterm)
 {
     fx::DataFolder dir;
-    pid_t pid = startProbe(dir, "frames", 30);
-    ASSERT_TRUE(waitForLine(dir, "[MAIN] probe: 30 frames"));
-    kill(pid, SIGTERM);
-    ProbeRun run = waitProbe(dir, pid);
+    fx::StartedProgram probe = startProbe(dir, "frames", 30);
+    ASSERT_TRUE(waitForLine(dir, probe, "[MAIN] probe: 30 frames")) << fx::readText(dir.path() / "kesto.log");
+    probe.signal(SIGTERM);
+    ProbeRun run = waitProbe(dir, probe);
     EXPECT_NE(run.log.find("[MAIN] probe: frames out of step: 0\n[MAIN] probe: 30 frames, "), std::string::npos)
         << run.log;
     ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
@@ -87,7 +83,8 @@ TEST(Shell, GameThreadResultBecomesExitCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         fx::DataFolder dir;
-        ProbeRun run = waitProbe(dir, startProbe(dir, c.mode, 5));
+        fx::StartedProgram probe = startProbe(dir, c.mode, 5);
+        ProbeRun run = waitProbe(dir, probe);
         ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
         EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << run.log;
         EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
@@ -100,7 +97,8 @@ TEST(Shell, GameThreadResultBecomesExitCode)
 TEST(Shell, LogsToTheFileWhenStartedWithoutStandardStreams)
 {
     fx::DataFolder dir;
-    ProbeRun run = waitProbe(dir, startProbe(dir, "return", 2, true));
+    fx::StartedProgram probe = startProbe(dir, "return", 2, true);
+    ProbeRun run = waitProbe(dir, probe);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
     EXPECT_EQ(run.log.rfind("=== Kesto log started ", 0), 0u) << run.log;
@@ -114,7 +112,8 @@ TEST(Shell, SecondStartKeepsThePreviousLog)
     fx::DataFolder dir;
     dir.write("kesto.prev.log", "older\n");
     dir.write("kesto.log", "first run\n");
-    ProbeRun run = waitProbe(dir, startProbe(dir, "return", 2));
+    fx::StartedProgram probe = startProbe(dir, "return", 2);
+    ProbeRun run = waitProbe(dir, probe);
     EXPECT_EQ(fx::readText(dir.path() / "kesto.prev.log"), "first run\n");
     EXPECT_NE(run.log.find("[MAIN] probe: 2 frames"), std::string::npos) << run.log;
 }

@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "games.h"
-#include "support.h"
 #include "kestoRun.h"
+#include "startedProgram.h"
+#include "support.h"
 
 // Last: Xlib defines None, Status, Bool, True and False as macros.
 #include <X11/Xatom.h>
@@ -36,24 +35,26 @@ std::string commandOutput(const std::string& command)
     return out;
 }
 
-bool waitForLine(const fs::path& log, const std::string& line)
+bool waitForLine(fx::StartedProgram& probe, const fs::path& log, const std::string& line)
 {
-    for (int i = 0; i < 500; ++i) {
-        if (fx::readText(log).find(line) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return probe.waitUntil([&] { return fx::readText(log).find(line) != std::string::npos; }, fx::kSlowMachineWait);
+}
+
+// xdotool on the display, ended after seconds (a limit on a hang: an X
+// server on a loaded machine answers late, never this late).
+std::string xdotool(int display, const std::string& args, int seconds = 20)
+{
+    return commandOutput("DISPLAY=:" + std::to_string(display) + " timeout " + std::to_string(seconds) +
+                         " /usr/bin/xdotool " + args);
 }
 
 // Starts the shell probe running frames on the X display, in a game folder
-// that holds its log; returns its process id.
-pid_t startProbe(int display, const fx::DataFolder& dir)
+// that holds its log.
+fx::StartedProgram startProbe(int display, const fx::DataFolder& dir)
 {
     const std::string displayName = ":" + std::to_string(display);
     const std::string probe = fx::builtProgram("shellProbe");
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return fx::StartedProgram([&] {
         if (chdir(dir.str().c_str()) != 0) _exit(126);
         setenv("DISPLAY", displayName.c_str(), 1);
         setenv("SDL_VIDEO_DRIVER", "x11", 1);
@@ -61,9 +62,15 @@ pid_t startProbe(int display, const fx::DataFolder& dir)
         setenv("PROBE_MODE", "frames", 1);
         setenv("PROBE_FRAMES", "20", 1);
         execl(probe.c_str(), probe.c_str(), "--data", dir.str().c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    });
+}
+
+// The probe's window, once the probe ran its 20 frames.
+std::string probeWindow(int display, fx::StartedProgram& probe, const fs::path& log)
+{
+    if (!waitForLine(probe, log, "[MAIN] probe: 20 frames")) return "";
+    const std::string window = xdotool(display, "search --sync --pid " + std::to_string(probe.pid()));
+    return window.substr(0, window.find('\n'));
 }
 
 TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
@@ -73,36 +80,32 @@ TEST(WindowUnderXvfb, ResizesAndMouseMovesKeepSdlOnTheMainThread)
     fx::Xvfb xvfb;
     ASSERT_TRUE(xvfb.started()) << "Xvfb did not start";
     const int display = xvfb.display;
-    const std::string displayName = ":" + std::to_string(display);
 
     fx::DataFolder dir;
     fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});   // logs stay in this folder
     const fs::path log = dir.path() / "kesto.log";
-    const pid_t pid = startProbe(display, dir);
-    ASSERT_TRUE(waitForLine(log, "[MAIN] probe: 20 frames")) << fx::readText(log);
-
-    const std::string xdotool = "DISPLAY=" + displayName + " timeout 10 /usr/bin/xdotool ";
-    std::string window = commandOutput(xdotool + "search --sync --pid " + std::to_string(pid));
-    window = window.substr(0, window.find('\n'));
-    ASSERT_FALSE(window.empty());
+    fx::StartedProgram probe = startProbe(display, dir);
+    const std::string window = probeWindow(display, probe, log);
+    ASSERT_FALSE(window.empty()) << fx::readText(log);
+    // One xdotool run: the resizes and moves, with a pause after each size.
+    std::string moves;
     const int sizes[][2] = {{900, 600}, {640, 400}, {1200, 750}};
     for (const auto& size : sizes) {
-        commandOutput(xdotool + "windowsize " + window + " " + std::to_string(size[0]) + " " + std::to_string(size[1]));
+        moves += " windowsize " + window + " " + std::to_string(size[0]) + " " + std::to_string(size[1]);
         for (int step = 0; step < 5; ++step)
-            commandOutput(xdotool + "mousemove --window " + window + " " + std::to_string(40 + step * 90) + " " +
-                          std::to_string(30 + step * 60));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            moves += " mousemove --window " + window + " " + std::to_string(40 + step * 90) + " " +
+                     std::to_string(30 + step * 60) + " sleep 0.03";
+        moves += " sleep 0.15";
     }
+    xdotool(display, moves);
     // The X server took the last size, so the frames above ran through resizes.
-    EXPECT_NE(commandOutput(xdotool + "getwindowgeometry " + window).find("Geometry: 1200x750"), std::string::npos);
+    EXPECT_NE(xdotool(display, "getwindowgeometry " + window, 10).find("Geometry: 1200x750"), std::string::npos);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-
+    probe.signal(SIGTERM);
+    ASSERT_TRUE(probe.waitFor(std::chrono::seconds(30))) << "still running 30 s after SIGTERM";
     const std::string text = fx::readText(log);
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    ASSERT_TRUE(probe.exited()) << text;
+    EXPECT_EQ(probe.exitCode(), 0) << text;
     EXPECT_EQ(text.find("called off the main thread"), std::string::npos) << text;
     EXPECT_NE(text.find("[BGFX] BGFX initialized successfully with renderer: OpenGL\n"), std::string::npos) << text;
 }
@@ -113,15 +116,10 @@ std::string probeWindowGeometry(int display, const fx::DataFolder& dir)
 {
     fx::makeGameFolder(dir.path(), {.game = fx::kQuenmar});
     const fs::path log = dir.path() / "kesto.log";
-    const pid_t pid = startProbe(display, dir);
-    EXPECT_TRUE(waitForLine(log, "[MAIN] probe: 20 frames")) << fx::readText(log);
-    const std::string xdotool = "DISPLAY=:" + std::to_string(display) + " timeout 10 /usr/bin/xdotool ";
-    std::string window = commandOutput(xdotool + "search --sync --pid " + std::to_string(pid));
-    window = window.substr(0, window.find('\n'));
-    const std::string geometry = commandOutput(xdotool + "getwindowgeometry " + window);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return geometry;
+    fx::StartedProgram probe = startProbe(display, dir);
+    const std::string window = probeWindow(display, probe, log);
+    EXPECT_FALSE(window.empty()) << fx::readText(log);
+    return window.empty() ? "" : xdotool(display, "getwindowgeometry " + window, 10);
 }
 
 // On a 1280 x 800 screen the window opens at the largest size of its shape

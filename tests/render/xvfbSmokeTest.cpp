@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -22,8 +20,9 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "support.h"
 #include "kestoRun.h"
+#include "startedProgram.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -45,17 +44,14 @@ TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
     setenv("SDL_VIDEO_DRIVER", "x11", 1);
     setenv("PROBE_FRAMES", "0", 1);   // until ended from outside
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl(probe.c_str(), probe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    fx::StartedProgram program({probe});
     // Screenshots while the frames run, until one shows the probe's palette:
     // index 255 white, index 1 (2, 5, 254).
     fs::path shot = fs::path(getenv("VREX_TEST_TMP") ? getenv("VREX_TEST_TMP") : dir.str()) / "xvfbFrame.png";
     bool tried = false, shown = false;
     long white = 0, band = 0;
-    for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
+    while (!shown && program.running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         if (fx::runProgram({"/usr/bin/import", "-window", "root", shot.string()}) != 0) continue;
         tried = true;
@@ -71,13 +67,13 @@ TEST(WindowedSmoke, EngineShellShowsItsFrameUnderXvfb)
         stbi_image_free(pixels);
         shown = white > 1000 && band > 100;
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    program.signal(SIGTERM);
+    const bool ended = program.waitFor(std::chrono::seconds(60));
 
     std::string log = fx::readText(userLog);
-    ASSERT_TRUE(WIFEXITED(status)) << log;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    ASSERT_TRUE(ended) << "still running a minute after SIGTERM\n" << log;
+    ASSERT_TRUE(program.exited()) << log;
+    EXPECT_EQ(program.exitCode(), 0) << log;
     EXPECT_NE(log.find("[BGFX] BGFX initialized successfully with renderer: OpenGL\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("failed"), std::string::npos) << log;
     EXPECT_TRUE(tried) << "no screenshot could be taken";

@@ -11,6 +11,7 @@
 #include "gfx/noop/recorder.h"
 #include "platform/hooks.h"
 #include "startWorld.h"
+#include "startedProgram.h"
 #include "support.h"
 #include "world/gameFlow.h"
 #include "world/foundLife.h"
@@ -57,9 +58,7 @@ protected:
     std::string dumpRun(const std::string& script, int frames, const char* name)
     {
         const std::filesystem::path out = data.path() / name;
-        fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
+        fx::StartedProgram child([&] {
             HeadlessRun run;
             run.script = parseHeadlessScript(script);
             run.maxFrames = frames;
@@ -70,10 +69,8 @@ protected:
             fclose(run.dump);
             fflush(nullptr);
             _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        });
+        EXPECT_EQ(child.wait(), 0) << name;
         return fx::readText(out);
     }
 };
