@@ -17,8 +17,20 @@ function(vrex_add_gtest name)
     list(GET T_LABELS 0 labels)
   endif()
   # A skipped test shows as skipped in ctest's summary, not as passed.
+  # The limits hold on a machine whose cores all build or test something
+  # else (each step 5 to 10 times slower) and cost nothing otherwise: a
+  # test's own waits for a program allow two minutes each.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
+
+# Another limit for one test of an executable of this folder, given after
+# vrex_add_gtest: its tests are listed when ctest runs, so the limit is set
+# by a file ctest reads after their list.
+function(vrex_gtest_timeout test seconds)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${test}.timeout.cmake)
+  file(WRITE ${file} "set_tests_properties([==[${test}]==] PROPERTIES TIMEOUT ${seconds})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -1,11 +1,17 @@
 // Stands in for the engine program: writes what it was started with to
-// $FAKE_ENGINE_OUT (arguments, working folder, open descriptors), then sleeps.
+// $FAKE_ENGINE_OUT (arguments, working folder, open descriptors), then sleeps
+// $FAKE_ENGINE_SLEEP seconds, or less: it ends once the folder of its record
+// is gone. The launcher starts it in a session of its own, out of reach of
+// the test's process group, and it holds the test's output open: so it ends
+// with the test's temporary folder, not seconds later.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -30,7 +36,13 @@ int main(int argc, char** argv)
     fprintf(file, "cwd %s\nfds %s\n", cwd, fds.c_str());
     fclose(file);
     rename(temp.c_str(), out);
+
+    std::string folder = out;
+    folder.erase(folder.find_last_of('/') + 1);
+    if (folder.empty()) folder = ".";
     const char* seconds = getenv("FAKE_ENGINE_SLEEP");
-    sleep(seconds ? static_cast<unsigned>(atoi(seconds)) : 3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? atoi(seconds) : 3);
+    while (std::chrono::steady_clock::now() < end && access(folder.c_str(), F_OK) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return 0;
 }

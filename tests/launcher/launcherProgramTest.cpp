@@ -20,6 +20,7 @@
 
 #include "kestoRun.h"
 #include "popups.h"
+#include "startedProgram.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -41,16 +42,16 @@ protected:
         fs::create_directories(appFolder);
         fs::copy_file(LAUNCHER_PROGRAM, appFolder / "Launcher");
     }
-    // Starts the launcher with env (NAME=value entries); sends SIGTERM after
-    // termAfterMs unless it is below 0; waits at most 30 s (a loaded machine
-    // slows every start).
-    LauncherRun run(const std::vector<std::string>& env, int termAfterMs, const std::string& script = "")
+    // Starts the launcher with env (NAME=value entries) and script, and waits
+    // for its end. When termOnce is given, sends SIGTERM once that file
+    // exists. A launcher still running after fx::kSlowMachineWait fails the
+    // test and is ended.
+    LauncherRun run(const std::vector<std::string>& env, const std::string& script = "", const fs::path& termOnce = {})
     {
         if (!script.empty()) {
             std::ofstream(appFolder / "script.txt") << script;
         }
-        const pid_t pid = fork();
-        if (pid == 0) {
+        fx::StartedProgram launcher([&] {
             for (const char* name : {"SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER", "DISPLAY", "WAYLAND_DISPLAY",
                                      "LAUNCHER_TEST_SCRIPT"})
                 unsetenv(name);
@@ -58,28 +59,23 @@ protected:
             if (!script.empty()) setenv("LAUNCHER_TEST_SCRIPT", (appFolder / "script.txt").c_str(), 1);
             const std::string program = (appFolder / "Launcher").string();
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+        });
+        if (!termOnce.empty()) {
+            EXPECT_TRUE(launcher.waitUntil([&] { return fs::exists(termOnce); }, fx::kSlowMachineWait))
+                << "no " << termOnce << " from the launcher";
+            launcher.signal(SIGTERM);
         }
+        EXPECT_TRUE(launcher.waitFor(fx::kSlowMachineWait)) << "the launcher still runs";
         LauncherRun result;
-        const auto start = std::chrono::steady_clock::now();
-        bool termSent = false;
-        for (;;) {
-            const int elapsed = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::steady_clock::now() - start).count());
-            if (waitpid(pid, &result.status, WNOHANG) == pid) break;
-            if (termAfterMs >= 0 && !termSent && elapsed >= termAfterMs) {
-                kill(pid, SIGTERM);
-                termSent = true;
-            }
-            if (elapsed > 30000) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &result.status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        result.status = launcher.end();
         result.log = fx::readText(appFolder / "launcher.log");
         return result;
+    }
+    // Runs the launcher until it has drawn a frame, then sends SIGTERM.
+    LauncherRun runUntilDrawnThenTerm(const std::vector<std::string>& env)
+    {
+        const fs::path drawn = root.path() / "drawn.png";
+        return run(env, "frames 1\npng " + drawn.string() + "\n", drawn);
     }
     static bool exitedWith(const LauncherRun& r, int code) { return WIFEXITED(r.status) && WEXITSTATUS(r.status) == code; }
 };
@@ -87,11 +83,22 @@ protected:
 const std::vector<std::string> kHeadless = {"SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software",
                                             "SDL_DISPLAY_USABLE_BOUNDS=0,0,1920,1040"};
 
+// Waits for a file that a program the launcher started writes.
+bool appears(const fs::path& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 } // namespace
 
 TEST_F(LauncherProgram, StartsAndClosesOnSigterm)
 {
-    const LauncherRun r = run(kHeadless, 1500);
+    const LauncherRun r = runUntilDrawnThenTerm(kHeadless);
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_EQ(r.log.rfind("=== Launcher started ", 0), 0u);
     EXPECT_NE(r.log.find("\nlauncher.cfg not found, using defaults\nUserData ready: " + (appFolder / "UserData").string() +
@@ -118,8 +125,8 @@ TEST_F(LauncherProgram, StartsAndClosesOnSigterm)
 // bounds (1024 x 768 on the dummy driver), not by its smallest size.
 TEST_F(LauncherProgram, AnEmptyUsableAreaLeavesTheDisplayAsRoom)
 {
-    const LauncherRun r = run({"SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_DISPLAY_USABLE_BOUNDS=0,0,0,0"},
-                              1500);
+    const LauncherRun r = runUntilDrawnThenTerm(
+        {"SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_DISPLAY_USABLE_BOUNDS=0,0,0,0"});
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     const std::string cfg = fx::readText(appFolder / "launcher.cfg");
     EXPECT_NE(cfg.find("window.width = 972\nwindow.height = 610\n"), std::string::npos) << cfg;
@@ -129,12 +136,12 @@ TEST_F(LauncherProgram, WindowOrSdlFailures)
 {
     std::vector<std::string> bogus = kHeadless;
     bogus.push_back("SDL_RENDER_DRIVER=bogus");
-    LauncherRun r = run(bogus, -1);
+    LauncherRun r = run(bogus);
     EXPECT_TRUE(exitedWith(r, 1)) << r.log;
     EXPECT_NE(r.log.find("\nERROR: could not create the window: "), std::string::npos) << r.log;
     EXPECT_FALSE(fs::exists(appFolder / "launcher.cfg"));
 
-    r = run({"SDL_VIDEO_DRIVER=x11"}, -1);   // no display to open
+    r = run({"SDL_VIDEO_DRIVER=x11"});   // no display to open
     EXPECT_TRUE(exitedWith(r, 1)) << r.log;
     EXPECT_NE(r.log.find("\nERROR: SDL_Init failed: "), std::string::npos) << r.log;
 }
@@ -147,17 +154,16 @@ TEST_F(LauncherProgram, PlayStartsTheEngineAndCloses)
     const fs::path record = root.path() / "engine.txt";
     std::vector<std::string> env = kHeadless;
     env.push_back("FAKE_ENGINE_OUT=" + record.string());
-    env.push_back("FAKE_ENGINE_SLEEP=30");   // far longer than the launcher may take, even on a loaded machine
+    // Longer than a run may take: a launcher that waited for its engine would
+    // still run at the run's limit.
+    env.push_back("FAKE_ENGINE_SLEEP=150");
     std::ofstream(root.path() / "known.txt") << "0 LISTBOD2.PAK\n";   // the copy is a whole known edition
     env.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
-    const auto start = std::chrono::steady_clock::now();
-    const LauncherRun r = run(env, -1, "frames 2\npick " + game.str() + "\nwaitlog Game 1: data folder OK\nframes 1\n"
-                              "set play 1\nframes 30\n");
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const LauncherRun r = run(env, "frames 2\npick " + game.str() + "\nwaitlog Game 1: data folder OK\nframes 1\n"
+                                   "set play 1\nframes 30\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
-    EXPECT_LT(seconds, 20.0);   // it closed without waiting for the engine
     EXPECT_NE(r.log.find("\nKesto started\nLauncher closed\n"), std::string::npos) << r.log;
-    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(appears(record));
     const std::string text = fx::readText(record);
     EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + game.str() + "\nfds 0 1 2 \n"), std::string::npos)
         << text;
@@ -167,7 +173,7 @@ TEST_F(LauncherProgram, PlayStartsTheEngineAndCloses)
 
 TEST_F(LauncherProgram, RefusesAFolderTextWithALineBreak)
 {
-    const LauncherRun r = run(kHeadless, -1, "frames 2\npick /tmp/a\\nb = 1\nframes 2\nquit\n");
+    const LauncherRun r = run(kHeadless, "frames 2\npick /tmp/a\\nb = 1\nframes 2\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nERROR: folder refused: its name holds a line break or NUL\n"), std::string::npos) << r.log;
     const std::string cfg = fx::readText(appFolder / "launcher.cfg");
@@ -182,8 +188,8 @@ TEST_F(LauncherProgram, FirstGameNextToTheLauncherAndAPicture)
     std::vector<std::string> env = kHeadless;
     env.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
     const fs::path picture = root.path() / "frame.png";
-    const LauncherRun r = run(env, -1, "waitlog Game files: a known edition\nframes 3\npng " + picture.string() +
-                                           "\nframes 2\nquit\n");
+    const LauncherRun r = run(env, "waitlog Game files: a known edition\nframes 3\npng " + picture.string() +
+                                   "\nframes 2\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame 1: data folder OK: " + appFolder.string() + "/ (copy of the data, 0 languages, "
                          "Vethra not found)\n"),
@@ -247,33 +253,37 @@ TEST(LauncherBuilds, OnlyTheTestVariantCarriesTheTestSeams)
 
 class LauncherFolderDialog : public LauncherProgram {
 protected:
-    fs::path bin, zenityLog;
+    fs::path bin, zenityLog, zenityDone;
     void SetUp() override
     {
         LauncherProgram::SetUp();
         bin = root.path() / "bin";
         zenityLog = root.path() / "zenity.txt";
+        zenityDone = root.path() / "zenity.done";
         fs::create_directories(bin);
-        // A stand-in for zenity: logs its arguments a line each, waits
-        // FAKE_ZENITY_DELAY seconds, prints FAKE_ZENITY_ANSWER or cancels,
-        // then creates FAKE_ZENITY_DONE when it is set.
+        // A stand-in for zenity: logs its arguments a line each, waits until
+        // the launcher's log holds FAKE_ZENITY_AFTER when it is set, prints
+        // FAKE_ZENITY_ANSWER or cancels, then creates FAKE_ZENITY_DONE.
         std::ofstream(bin / "zenity") << "#!/bin/sh\n"
                                          "[ \"$1\" = \"--version\" ] && { echo 3.44.0; exit 0; }\n"
                                          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FAKE_ZENITY_LOG\"; done\n"
-                                         "sleep \"${FAKE_ZENITY_DELAY:-0}\"\n"
-                                         "[ -n \"$FAKE_ZENITY_DONE\" ] && trap ': > \"$FAKE_ZENITY_DONE\"' EXIT\n"
+                                         "[ -n \"$FAKE_ZENITY_AFTER\" ] && until grep -qF \"$FAKE_ZENITY_AFTER\" "
+                                         "\"$FAKE_ZENITY_LAUNCHER_LOG\"; do sleep 0.02; done\n"
+                                         "trap ': > \"$FAKE_ZENITY_DONE\"' EXIT\n"
                                          "[ -n \"$FAKE_ZENITY_ANSWER\" ] || exit 1\n"
                                          "printf '%s\\n' \"$FAKE_ZENITY_ANSWER\"\n";
         fs::permissions(bin / "zenity", fs::perms::owner_all);
     }
-    std::vector<std::string> env(const std::string& answer, const std::string& delay = "0")
+    std::vector<std::string> env(const std::string& answer, const std::string& after = "")
     {
         std::vector<std::string> e = kHeadless;
         e.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
         e.push_back("SDL_FILE_DIALOG_DRIVER=zenity");
         e.push_back("FAKE_ZENITY_LOG=" + zenityLog.string());
         e.push_back("FAKE_ZENITY_ANSWER=" + answer);
-        e.push_back("FAKE_ZENITY_DELAY=" + delay);
+        e.push_back("FAKE_ZENITY_AFTER=" + after);
+        e.push_back("FAKE_ZENITY_LAUNCHER_LOG=" + (appFolder / "launcher.log").string());
+        e.push_back("FAKE_ZENITY_DONE=" + zenityDone.string());
         return e;
     }
     std::string cfg() { return fx::readText(appFolder / "launcher.cfg"); }
@@ -285,7 +295,7 @@ TEST_F(LauncherFolderDialog, AnAccentedAnswerIsStoredByteForByte)
     const fs::path folder = game.path() / "Jeux \xC3\xA9t\xC3\xA9 \xE2\x98\x85";
     fs::create_directories(folder);
     std::ofstream(folder / "LISTBOD2.PAK") << "x";
-    const LauncherRun r = run(env(folder.string()), -1,
+    const LauncherRun r = run(env(folder.string()),
                               "frames 2\nset browseFolder 1\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + folder.string() + "\"\n"), std::string::npos) << cfg();
@@ -295,7 +305,8 @@ TEST_F(LauncherFolderDialog, AnAccentedAnswerIsStoredByteForByte)
 
 TEST_F(LauncherFolderDialog, CancelChangesNothing)
 {
-    const LauncherRun r = run(env(""), -1, "frames 2\nset browseFolder 1\nframes 12\nquit\n");
+    const LauncherRun r =
+        run(env(""), "frames 2\nset browseFolder 1\nwaitfile " + zenityDone.string() + "\nframes 4\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(fx::readText(zenityLog).find("--directory\n"), std::string::npos);
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
@@ -310,9 +321,9 @@ TEST_F(LauncherFolderDialog, TheAnswerGoesToTheGameItWasOpenedForAndBrowseWaits)
     // while the dialog is still open.
     // The answer comes while the second game is shown; back on the first
     // game its folder is there.
-    const LauncherRun r = run(env(game.str(), "1.5"), -1,
+    const LauncherRun r = run(env(game.str(), "Game 2: data folder not valid"),
                               "frames 2\nset browseFolder 1\nframes 1\nset browseFolder 1\nframes 1\n"
-                              "set selectGame 1\nwaitlog Game 2: data folder not valid\nframes 15\n"
+                              "set selectGame 1\nwaitfile " + zenityDone.string() + "\nframes 4\n"
                               "set selectGame 0\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     const std::string args = fx::readText(zenityLog);
@@ -328,16 +339,16 @@ TEST_F(LauncherFolderDialog, WithoutADialogServiceThePathIsTyped)
     fs::remove(bin / "zenity");
     std::vector<std::string> e = env("");
     const std::string typed = game.str();
-    LauncherRun r = run(e, -1, "frames 2\nset browseFolder 1\nframes 4\ntext " + typed +
-                                   "\nframes 2\nkey Return\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    LauncherRun r = run(e, "frames 2\nset browseFolder 1\nframes 4\ntext " + typed +
+                           "\nframes 2\nkey Return\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nFolder dialog not available ("), std::string::npos) << r.log;
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + typed + "\"\n"), std::string::npos) << cfg();
 
     // An empty answer is a cancel; Escape too.
     fs::remove(appFolder / "launcher.cfg");
-    r = run(e, -1, "frames 2\nset browseFolder 1\nframes 4\nkey Return\nframes 2\nset browseFolder 1\nframes 4\n"
-                   "text /x\nkey Escape\nframes 4\nquit\n");
+    r = run(e, "frames 2\nset browseFolder 1\nframes 4\nkey Return\nframes 2\nset browseFolder 1\nframes 4\n"
+               "text /x\nkey Escape\nframes 4\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"\"\n"), std::string::npos) << cfg();
 }
@@ -355,7 +366,7 @@ TEST_F(LauncherFolderDialog, ATypedPathThatIsNoFolderChangesNothingUntilMended)
     std::ofstream(accented / "LISTBOD2.PAK") << "x";
     fs::remove(bin / "zenity");
     const std::vector<std::string> e = env("");
-    LauncherRun r = run(e, -1, "frames 2\npick " + before.str() + "\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
+    LauncherRun r = run(e, "frames 2\npick " + before.str() + "\nwaitlog Game 1: data folder OK\nframes 1\nquit\n");
     ASSERT_NE(cfg().find("nctv1.dataFolder = \"" + before.str() + "\"\n"), std::string::npos) << cfg();
     const std::string saved = cfg();
     auto typeAndRefuse = [](const std::string& typed, const char* fault) {
@@ -374,7 +385,7 @@ TEST_F(LauncherFolderDialog, ATypedPathThatIsNoFolderChangesNothingUntilMended)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        r = run(e, -1, typeAndRefuse(c.typed, c.fault) + "quit\n");
+        r = run(e, typeAndRefuse(c.typed, c.fault) + "quit\n");
         EXPECT_TRUE(exitedWith(r, 0)) << r.log;
         EXPECT_NE(r.log.find("\nTyped folder refused: '" + c.typed + "' " + c.fault + "\n"), std::string::npos)
             << r.log;
@@ -385,7 +396,7 @@ TEST_F(LauncherFolderDialog, ATypedPathThatIsNoFolderChangesNothingUntilMended)
     // Backspace mends the slip in the field that keeps it.
     std::string mend = typeAndRefuse(cases[0].typed, cases[0].fault);
     for (size_t i = accented.string().size(); i < cases[0].typed.size(); ++i) mend += "key Backspace\n";
-    r = run(e, -1, mend + "key Return\nwaitlog Game 1: data folder OK: " + accented.string() + "\nframes 1\nquit\n");
+    r = run(e, mend + "key Return\nwaitlog Game 1: data folder OK: " + accented.string() + "\nframes 1\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + accented.string() + "\"\n"), std::string::npos) << cfg();
 }
@@ -410,20 +421,21 @@ TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)
     e.push_back("FAKE_XDG_LOG=" + opened.string());
     std::ofstream(root.path() / "known.txt") << "0 LISTBOD2.PAK\n";   // the copy is a whole known edition
     e.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
-    // Browse in the bottom bar, About and its two buttons, then PLAY.
-    const LauncherRun r = run(e, -1,
+    // Browse in the bottom bar, About and its two buttons, then PLAY. The
+    // stand-in for xdg-open ends with the launcher: its answer comes first.
+    const std::string waitOpened = *projectPageAddress ? "waitfile " + opened.string() + "\n" : "";
+    const LauncherRun r = run(e,
                               "frames 3\nclick 930 584\nwaitlog Game 1: data folder OK\nframes 2\n"
-                              "click 30 586\nframes 4\nclick 380 432\nframes 4\nclick 600 432\nframes 4\n"
-                              "click 595 367\nframes 60\n");
+                              "click 30 586\nframes 4\nclick 380 432\n" + waitOpened + "frames 4\nclick 600 432\n"
+                              "frames 4\nclick 595 367\nframes 60\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nKesto started\nLauncher closed\n"), std::string::npos) << r.log;
-    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(appears(record));
     const std::string text = fx::readText(record);
     EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + game.str() + "\n"), std::string::npos) << text;
     EXPECT_NE(fx::readText(appFolder / "launcher.cfg").find("nctv1.dataFolder = \"" + game.str() + "\""),
               std::string::npos);
     // The page of this build, if it has one.
-    for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(fx::readText(opened), *projectPageAddress ? std::string(projectPageAddress) + "\n" : "");
 }
 
@@ -432,13 +444,13 @@ TEST_F(LauncherFolderDialog, NewUsersRoadUnderXvfb)
 TEST_F(LauncherProgram, GamepadBackClosesTheAboutPopup)
 {
     const std::string press = "pad rightshoulder down\nframes 3\npad rightshoulder up\nframes 3\n";
-    LauncherRun r = run(kHeadless, -1, "frames 2\nset openAbout 1\nframes 3\n" + press + "quit\n");
+    LauncherRun r = run(kHeadless, "frames 2\nset openAbout 1\nframes 3\n" + press + "quit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nController connected: Test pad\n"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("Game 2:"), std::string::npos) << r.log;
 
-    r = run(kHeadless, -1, "frames 2\nset openAbout 1\nframes 3\npad b down\nframes 3\npad b up\nframes 3\n" + press +
-                               "quit\n");
+    r = run(kHeadless, "frames 2\nset openAbout 1\nframes 3\npad b down\nframes 3\npad b up\nframes 3\n" + press +
+                       "quit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame 2: data folder not valid: ''\n"), std::string::npos) << r.log;
 }
@@ -450,10 +462,10 @@ TEST_F(LauncherProgram, EscapeClosesTheAdvancedOptions)
 {
     fx::DataFolder game;
     game.write("LISTBOD2.PAK", "x");
-    const LauncherRun r = run(kHeadless, -1, "frames 2\npick " + game.str() +
-                                                 "\nwaitlog Game 1: data folder OK\nframes 1\nset openAdvanced 1\n"
-                                                 "frames 3\nkey Escape\nframes 3\npad rightshoulder down\nframes 3\n"
-                                                 "pad rightshoulder up\nframes 3\nquit\n");
+    const LauncherRun r = run(kHeadless, "frames 2\npick " + game.str() +
+                                         "\nwaitlog Game 1: data folder OK\nframes 1\nset openAdvanced 1\n"
+                                         "frames 3\nkey Escape\nframes 3\npad rightshoulder down\nframes 3\n"
+                                         "pad rightshoulder up\nframes 3\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame 2: data folder not valid: ''\n"), std::string::npos) << r.log;
     int saves = 0;
@@ -483,7 +495,7 @@ protected:
     // Picks the game's folder, waits for the check's verdict and asks to play.
     std::string pickAndPlay(const std::string& verdict)
     {
-        return "frames 2\npick " + game.str() + "\nwaitlog " + verdict + "\nframes 1\nset play 1\nframes 4\n";
+        return "frames 2\npick " + game.str() + "\nwaitlog " + verdict + "\nframes 1\nset play 1\nframes 2\n";
     }
 };
 
@@ -492,7 +504,7 @@ const char* const kSevenMissing = "0 LISTBOD2.PAK\n0 M1.PAK\n0 M2.PAK\n0 M3.PAK\
 TEST_F(LauncherPlayPopups, MissingFilesAreLoggedAndHoldThePlay)
 {
     knownEditions(kSevenMissing);
-    const LauncherRun r = run(env, -1, pickAndPlay("Game files: 7 needed") + "click 378 366\nframes 30\n");
+    const LauncherRun r = run(env, pickAndPlay("Game files: 7 needed") + "click 378 366\nframes 30\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame files: 7 needed files are missing:\n  M1.PAK\n  M2.PAK\n  M3.PAK\n  M4.PAK\n"
                          "  M5.PAK\n  M6.PAK\n  M7.PAK\n"),
@@ -515,28 +527,26 @@ TEST_F(LauncherFolderDialog, AnAnswerUnderTheFilesPopupWaitsForItToClose)
     second.write("LISTBOD2.PAK", "x");
     std::ofstream(root.path() / "known.txt") << kSevenMissing;
     const fs::path record = root.path() / "engine.txt";
-    std::vector<std::string> e = env(second.str(), "1.5");
+    std::vector<std::string> e = env(second.str());
     e.push_back("FAKE_ENGINE_OUT=" + record.string());
     e.push_back("FAKE_ENGINE_SLEEP=1");
     e.push_back("LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string());
-    const fs::path answered = root.path() / "answered";
-    e.push_back("FAKE_ZENITY_DONE=" + answered.string());
     const std::string underThePopup = "frames 2\npick " + first.str() +
                                       "\nwaitlog Game files: 7 needed\nframes 1\nset play 1\nframes 1\n"
-                                      "set browseFolder 1\nwaitfile " + answered.string() + "\nframes 10\n";
-    LauncherRun r = run(e, -1, underThePopup + "click 378 366\nframes 30\n");   // Play anyway
+                                      "set browseFolder 1\nwaitfile " + zenityDone.string() + "\nframes 10\n";
+    LauncherRun r = run(e, underThePopup + "click 378 366\nframes 30\n");   // Play anyway
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame files missing: playing anyway\n"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("data folder OK: " + second.str()), std::string::npos) << r.log;
-    for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(appears(record));
     const std::string text = fx::readText(record);
     EXPECT_NE(text.find("arg --game\narg nctv1\narg --final\ncwd " + first.str() + "\n"), std::string::npos) << text;
 
     fs::remove(record);
-    fs::remove(answered);
+    fs::remove(zenityDone);
     fs::remove(appFolder / "launcher.cfg");   // no check of the first folder at the start
-    r = run(e, -1, underThePopup + "click 599 366\nwaitlog Game 1: data folder OK: " + second.str() +
-                       "\nframes 1\nquit\n");   // Cancel
+    r = run(e, underThePopup + "click 599 366\nwaitlog Game 1: data folder OK: " + second.str() +
+                   "\nframes 1\nquit\n");   // Cancel
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + second.str() + "\"\n"), std::string::npos) << cfg();
     EXPECT_FALSE(fs::exists(record));
@@ -546,7 +556,7 @@ TEST_F(LauncherPlayPopups, AcceptedUnknownFilesPlayAtOnceNextTime)
 {
     knownEditions("0 LISTBOD2.PAK 5 11111111\n");   // the copy's file differs
     // Tick "Do not warn again", then "Play anyway".
-    LauncherRun r = run(env, -1, pickAndPlay("are in no edition") + "click 289 346\nframes 3\nclick 378 391\nframes 30\n");
+    LauncherRun r = run(env, pickAndPlay("are in no edition") + "click 289 346\nframes 3\nclick 378 391\nframes 30\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame files: 1 are in no edition we know (another edition, changed or damaged):\n"
                          "  LISTBOD2.PAK 2 0x46EA081F\n"),
@@ -561,7 +571,7 @@ TEST_F(LauncherPlayPopups, AcceptedUnknownFilesPlayAtOnceNextTime)
     const std::string cache = fx::readText(appFolder / "UserData/NCTV1/fileCheck.cfg");
     EXPECT_NE(cache.find("\naccepted = B5AEF769\n"), std::string::npos) << cache;
 
-    r = run(env, -1, "frames 2\nset play 1\nframes 30\n");
+    r = run(env, "frames 2\nset play 1\nframes 30\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nGame files: 1 are in no edition we know (another edition, changed or damaged); the player "
                          "chose not to be warned again:\n"),
@@ -575,7 +585,7 @@ TEST_F(LauncherPlayPopups, OptionsNotSavedPlaysWithTheOldOnes)
 {
     knownEditions("0 LISTBOD2.PAK\n");
     fs::create_directories(appFolder / "UserData/nctv_remaster.cfg");   // a folder where the file goes
-    const LauncherRun r = run(env, -1, pickAndPlay("Game files: a known") + "click 378 377\nframes 30\n");
+    const LauncherRun r = run(env, pickAndPlay("Game files: a known") + "click 378 377\nframes 30\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(r.log.find("\nERROR: could not write " + (appFolder / "UserData/nctv_remaster.cfg").string()),
               std::string::npos)
@@ -590,13 +600,16 @@ TEST_F(LauncherPlayPopups, OptionsNotSavedPlaysWithTheOldOnes)
 // and the mouse. A popup that is still open keeps the right shoulder button
 // from switching games, so "Game 2:" in the log shows it closed. The east
 // button closes the popups the launcher's back request covers; the d-pad and
-// the south button reach the other popups' buttons.
+// the south button reach the other popups' buttons. A frame between two
+// steps is enough: ImGui takes a key's press and release in two frames, and a
+// button held longer on a slow machine would repeat.
 TEST_F(LauncherPlayPopups, EveryPopupClosesFromKeysGamepadAndMouse)
 {
-    const std::string dpadRight = "pad dpright down\nframes 3\npad dpright up\nframes 3\n";
-    const std::string south = "pad a down\nframes 3\npad a up\nframes 3\n";
-    const std::string east = "pad b down\nframes 3\npad b up\nframes 3\n";
-    const std::string rightThenSpace = "key Right\nframes 3\nkey Space\nframes 3\n";
+    auto press = [](const std::string& button) {
+        return "pad " + button + " down\nframes 1\npad " + button + " up\nframes 1\n";
+    };
+    const std::string dpadRight = press("dpright"), south = press("a"), east = press("b");
+    const std::string rightThenSpace = "key Right\nframes 1\nkey Space\nframes 1\n";
     struct Popup {
         const char* name;
         const char* known;   // known editions; empty: no game folder
@@ -604,23 +617,24 @@ TEST_F(LauncherPlayPopups, EveryPopupClosesFromKeysGamepadAndMouse)
         std::string open, key, pad, mouse;
     };
     const Popup popups[] = {
-        {"about", "", false, "frames 2\nset openAbout 1\nframes 3\n", rightThenSpace, east, "click 600 432\nframes 3\n"},
+        {"about", "", false, "frames 2\nset openAbout 1\nframes 2\n", rightThenSpace, east,
+         "click 600 432\nframes 1\n"},
         // Its Close lies below the fold: no click.
-        {"advanced", "", false, "frames 2\nset openAdvanced 1\nframes 3\n", "key Escape\nframes 3\n", east, ""},
-        {"update", "", false, "frames 2\nset openUpdate 1\nframes 6\n", "key Down\nframes 3\nkey Space\nframes 3\n",
-         east, "click 488 337\nframes 3\n"},
+        {"advanced", "", false, "frames 2\nset openAdvanced 1\nframes 2\n", "key Escape\nframes 1\n", east, ""},
+        {"update", "", false, "frames 2\nset openUpdate 1\nframes 5\n", "key Down\nframes 1\nkey Space\nframes 1\n",
+         east, "click 488 337\nframes 1\n"},
         // Opened from the page, these windows take no gamepad back request,
         // and the d-pad does not reach their Close yet.
-        {"controls", "", false, "frames 2\nset openControls 1\nframes 3\n", "key Escape\nframes 3\n", "",
-         "click 488 557\nframes 3\n"},
-        {"audio", "", false, "frames 2\nset openAudio 1\nframes 3\n", "key Escape\nframes 3\n", "",
-         "click 489 404\nframes 3\n"},
+        {"controls", "", false, "frames 2\nset openControls 1\nframes 2\n", "key Escape\nframes 1\n", "",
+         "click 488 557\nframes 1\n"},
+        {"audio", "", false, "frames 2\nset openAudio 1\nframes 2\n", "key Escape\nframes 1\n", "",
+         "click 489 404\nframes 1\n"},
         {"files", kSevenMissing, false, pickAndPlay("Game files: 7 needed"), rightThenSpace, dpadRight + south,
-         "click 599 366\nframes 3\n"},
+         "click 599 366\nframes 1\n"},
         {"options not saved", "0 LISTBOD2.PAK\n", true, pickAndPlay("Game files: a known"), rightThenSpace,
-         dpadRight + south, "click 599 377\nframes 3\n"},
+         dpadRight + south, "click 599 377\nframes 1\n"},
     };
-    const std::string shoulder = "pad rightshoulder down\nframes 3\npad rightshoulder up\nframes 3\nquit\n";
+    const std::string shoulder = press("rightshoulder") + "quit\n";
     for (const Popup& p : popups) {
         knownEditions(p.known);
         fs::remove_all(appFolder / "UserData");
@@ -637,8 +651,9 @@ TEST_F(LauncherPlayPopups, EveryPopupClosesFromKeysGamepadAndMouse)
         for (const Way& way : ways) {
             if (way.closes && way.script.empty()) continue;
             SCOPED_TRACE(std::string(p.name) + " by " + way.name);
-            // The shoulder press plugs the pad in first where the way has none.
-            const LauncherRun r = run(env, -1, p.open + "pad back up\nframes 3\n" + way.script + shoulder);
+            // The pad is plugged in before the way, which may not use it.
+            const LauncherRun r =
+                run(env, p.open + "pad back up\nwaitlog Controller connected: Test pad\n" + way.script + shoulder);
             EXPECT_TRUE(exitedWith(r, 0)) << r.log;
             EXPECT_EQ(r.log.find("\nGame 2: ") != std::string::npos, way.closes) << r.log;
             EXPECT_EQ(r.log.find("playing anyway"), std::string::npos) << r.log;

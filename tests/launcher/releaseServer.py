@@ -3,7 +3,8 @@
 # Files under the root answer their paths; "redirects" (lines "path location")
 # answers with 302; "streams" (lines "path size") sends the file at path,
 # padded with blanks to size bytes, without announcing a length; a path
-# ending in "/hang" never answers.
+# ending in "/hang" never answers, and creates "hanging" in the root first: the
+# test's sign that a client waits.
 import http.server
 import os
 import ssl
@@ -52,6 +53,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 pass   # the client stopped reading
             return
         if self.path.endswith("/hang"):
+            open(os.path.join(root, "hanging"), "a").close()
             time.sleep(lifetime)
             return
         super().do_GET()

@@ -9,6 +9,7 @@
 #include "launcherState.h"
 #include "launcherTestSupport.h"
 #include "launcherTexts.h"
+#include "startedProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,9 @@ protected:
     // What the fake engine wrote: "arg ..." lines, "cwd ...", "fds ...".
     std::string waitForRecord()
     {
-        for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
+        while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return fx::readText(record);
     }
 };

@@ -4,12 +4,13 @@
 #include "updater.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "launcherTexts.h"
 #include "releaseAnswer.h"
 #include "screens.h"
+#include "startedProgram.h"
 #include "zipReader.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +88,7 @@ const Keys& keys()
 class Updater : public LauncherFolderTest {
 protected:
     fx::DataFolder site;   // the release service's files
-    pid_t server = -1;
+    fx::StartedProgram server;
     int port = 0;
     UpdateSettings saved;
 
@@ -108,30 +110,39 @@ protected:
         afterUpdateFileReplacedForTests = nullptr;
         beforeUpdateFileUnpackedForTests = nullptr;
         afterUpdateFolderLockedForTests = nullptr;
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        server.end();
         LauncherFolderTest::TearDown();
     }
-    // Starts the service on the site's files (it ends by itself within 30 s).
+    // Starts the service on the site's files, ending the one before, and
+    // waits for its port. The test ends it; its own lifetime only bounds a
+    // path that never answers.
     void serve()
     {
+        server.end();
         int out[2];
         ASSERT_EQ(pipe(out), 0);
-        server = fork();
-        if (server == 0) {
+        server = fx::StartedProgram([&] {
             dup2(out[1], 1);
-            execlp("python3", "python3", RELEASE_SERVER, site.str().c_str(),
-                   (keys().dir.path() / "cert.pem").c_str(), (keys().dir.path() / "key.pem").c_str(), "30",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
+            close(out[0]);
+            close(out[1]);
+            execlp("python3", "python3", RELEASE_SERVER, site.str().c_str(), (keys().dir.path() / "cert.pem").c_str(),
+                   (keys().dir.path() / "key.pem").c_str(), "600", static_cast<char*>(nullptr));
+        });
         close(out[1]);
-        char line[32] = {};
-        ASSERT_GT(read(out[0], line, sizeof line - 1), 0);
+        // The whole line: an unbuffered python writes the port and its line
+        // break apart, and the second write to a closed pipe would end it.
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{out[0], POLLIN, 0};
+            char got[32];
+            const ssize_t n = poll(&ready, 1, 100) == 1 ? read(out[0], got, sizeof got) : 0;
+            if (n < 0 || (n == 0 && ready.revents & POLLHUP)) break;
+            line.append(got, size_t(std::max<ssize_t>(n, 0)));
+        }
         close(out[0]);
-        port = atoi(line);
+        ASSERT_NE(line.find('\n'), std::string::npos) << "the release service gave no port: " << line;
+        port = atoi(line.c_str());
         useAddress("https://127.0.0.1:" + std::to_string(port));
     }
     void useAddress(const std::string& address)
@@ -142,8 +153,9 @@ protected:
         s.repository = "r";
         s.publicKey = keys().publicKey;
         s.caFile = (keys().dir.path() / "cert.pem").string();
-        s.checkSeconds = 3;
-        s.downloadSeconds = 5;
+        // Room for a loaded machine; a test of these limits sets its own.
+        s.checkSeconds = 60;
+        s.downloadSeconds = 60;
     }
     void answer(const std::string& json) { site.write("repos/o/r/releases/latest", json); }
     static std::string releaseJson(const std::string& tag, const std::string& version)
@@ -152,14 +164,15 @@ protected:
         return "{\"url\": \"x\", \"tag_name\": \"" + tag + "\", \"assets\": [{\"name\": \"" + package +
                "\"}, {\"name\": \"" + package + ".sig\"}], \"tag_name\": \"v9.9.9\"}";
     }
+    // The state once the check or the installation has ended.
     int32_t settle()
     {
-        for (int i = 0; i < 1000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
+        for (;;) {
             const int32_t s = getUpdateState();
-            if (s != 1 && s != 5) return s;
+            if ((s != 1 && s != 5) || std::chrono::steady_clock::now() >= deadline) return s;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return getUpdateState();
     }
     // Publishes a package made by body (zipfile statements), signed, as the
     // release of version.
@@ -636,10 +649,12 @@ TEST_F(Updater, FailedChecks)
     };
     for (const Case& c : cases) {
         useAddress(c.address);
+        updateSettings().checkSeconds = 3;
         const auto start = std::chrono::steady_clock::now();
         startUpdateCheck();
         EXPECT_EQ(settle(), 4) << c.address;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << c.address;
+        // Bounded by the 3 s set above, not the fixture's 60 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.address;
         EXPECT_TRUE(logHas(c.line)) << c.line << "\n" << log();
     }
 }
@@ -650,13 +665,15 @@ TEST_F(Updater, TheExitEndsARunningDownload)
     site.write("redirects", "/h/repos/o/r/releases/latest /hang\n");
     serve();
     useAddress("https://127.0.0.1:" + std::to_string(port) + "/h");
-    updateSettings().checkSeconds = 25;
     startUpdateCheck();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // curl runs once the service holds its request.
+    const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
+    while (!fs::exists(site.path() / "hanging") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(getUpdateState(), 1);
     const auto start = std::chrono::steady_clock::now();
     waitForUpdateInstall();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));   // half curl's own limit
     EXPECT_EQ(getUpdateState(), 4);
     EXPECT_TRUE(logHas("Update: ERROR: download of https://127.0.0.1:" + std::to_string(port) +
                        "/h/repos/o/r/releases/latest failed (curl 143)"))
@@ -752,9 +769,7 @@ TEST_F(Updater, SizeLimitsHoldWithoutAnAnnouncedLength)
     const fs::path package = publish(kGoodPackage);
     const std::string path = "/o/r/releases/download/v1.8.0/Ashgrove-1.8.0-linux-x64.zip";
     std::ofstream(site.path() / "streams", std::ios::app) << path << " 3000000\n";
-    kill(server, SIGTERM);   // the service reads its streams when it starts
-    waitpid(server, nullptr, 0);
-    serve();
+    serve();   // the service reads its streams when it starts
     updateSettings().maxPackageBytes = 1 << 20;
     EXPECT_EQ(install(), 7);
     EXPECT_TRUE(logHas("Update: ERROR: download of https://127.0.0.1:" + std::to_string(port) + path +
@@ -1100,17 +1115,15 @@ TEST_F(Updater, AnInterruptedReplacementIsRolledBackAtTheNextStart)
         resetUpdaterForTests();
         startUpdateCheck();
         ASSERT_EQ(settle(), 3);
-        const pid_t child = fork();
-        if (child == 0) {
+        fx::StartedProgram child([] {
             afterUpdateFileReplacedForTests = [](const std::string& name) {
                 if (name == s_last) _exit(9);
             };
             installUpdateThread("1.8.0");
             _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+        });
+        ASSERT_TRUE(child.waitFor(fx::kSlowMachineWait));
+        ASSERT_EQ(child.exitCode(), 9);
         EXPECT_EQ(fx::readText(app.path() / "Kesto").substr(0, 10), "new engine");   // half replaced
         EXPECT_TRUE(fs::exists(getUpdateFolder() / "journal"));
 
