@@ -36,6 +36,7 @@ class LauncherProgram : public testing::Test {
 protected:
     fx::DataFolder root;
     fs::path appFolder;
+    fs::path workingFolder;   // the launcher's; empty: the test's
     void SetUp() override
     {
         appFolder = root.path() / "my games \xC3\xA9t\xC3\xA9";
@@ -57,6 +58,7 @@ protected:
                 unsetenv(name);
             for (const std::string& e : env) putenv(strdup(e.c_str()));
             if (!script.empty()) setenv("LAUNCHER_TEST_SCRIPT", (appFolder / "script.txt").c_str(), 1);
+            if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
             const std::string program = (appFolder / "Launcher").string();
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         });
@@ -399,6 +401,38 @@ TEST_F(LauncherFolderDialog, ATypedPathThatIsNoFolderChangesNothingUntilMended)
     r = run(e, mend + "key Return\nwaitlog Game 1: data folder OK: " + accented.string() + "\nframes 1\nquit\n");
     EXPECT_TRUE(exitedWith(r, 0)) << r.log;
     EXPECT_NE(cfg().find("nctv1.dataFolder = \"" + accented.string() + "\"\n"), std::string::npos) << cfg();
+}
+
+// A typed path is stored as a folder dialog gives one, whole from the root,
+// so the launcher started again from another folder (a desktop starts it
+// in the home folder) still has it. Typed relative to the launcher's own
+// folder, or under "~".
+TEST_F(LauncherFolderDialog, ATypedPathIsStoredWholeAndHoldsFromAnotherFolder)
+{
+    fx::DataFolder home, elsewhere;
+    const fs::path game = home.path() / "worlds" / "game1";
+    fs::create_directories(game);
+    std::ofstream(game / "LISTBOD2.PAK") << "x";
+    fs::remove(bin / "zenity");
+    std::vector<std::string> e = env("");
+    e.push_back("HOME=" + home.str());
+    const std::string stored = "nctv1.dataFolder = \"" + game.string() + "\"\n";
+    for (const std::string& typed : {fs::relative(game, appFolder).string(), std::string("~/worlds/./game1/")}) {
+        SCOPED_TRACE(typed);
+        fs::remove(appFolder / "launcher.cfg");
+        workingFolder = appFolder;
+        LauncherRun r = run(e, "frames 2\nset browseFolder 1\nframes 4\ntext " + typed +
+                                   "\nframes 2\nkey Return\nwaitlog Game 1: data folder OK: " + game.string() +
+                                   " \nframes 1\nquit\n");
+        EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+        EXPECT_NE(cfg().find(stored), std::string::npos) << cfg();
+
+        workingFolder = elsewhere.path();
+        r = run(e, "frames 2\nwaitlog Game 1: data folder OK: " + game.string() + " \nquit\n");
+        EXPECT_TRUE(exitedWith(r, 0)) << r.log;
+        EXPECT_EQ(r.log.find("is gone"), std::string::npos) << r.log;
+        EXPECT_NE(cfg().find(stored), std::string::npos) << cfg();
+    }
 }
 
 // A new player's first start on an X display, by the mouse alone: Browse,
