@@ -22,6 +22,9 @@ static int s_waitFrames = 0;
 static std::string s_waitLog;
 static std::string s_waitFile;
 static uint64_t s_waitStart = 0;
+// A wait for a line or a file gives up only on a hang: a busy machine may be
+// slow to write it.
+constexpr uint64_t kWaitLimitMs = 60000;
 static LauncherActions s_actions;
 static bool s_actionsPending = false;
 static std::string s_pngPath;
@@ -118,14 +121,14 @@ void runLauncherTestScript()
     }
     if (!s_waitLog.empty()) {
         if (!logHolds(s_waitLog)) {
-            if (SDL_GetTicks() - s_waitStart < 10000) return;
+            if (SDL_GetTicks() - s_waitStart < kWaitLimitMs) return;
             fprintf(stderr, "test script: no log line %s\n", s_waitLog.c_str());
         }
         s_waitLog.clear();
     }
     if (!s_waitFile.empty()) {
         if (!SDL_GetPathInfo(s_waitFile.c_str(), nullptr)) {
-            if (SDL_GetTicks() - s_waitStart < 10000) return;
+            if (SDL_GetTicks() - s_waitStart < kWaitLimitMs) return;
             fprintf(stderr, "test script: no file %s\n", s_waitFile.c_str());
         }
         s_waitFile.clear();

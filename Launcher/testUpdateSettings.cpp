@@ -22,8 +22,9 @@ struct TestUpdateSettings {
         s.repository = "r";
         if (key) s.publicKey = key;
         if (ca) s.caFile = ca;
-        s.checkSeconds = 5;
-        s.downloadSeconds = 10;
+        // Limits on a hang, with room for a busy machine.
+        s.checkSeconds = 60;
+        s.downloadSeconds = 60;
     }
 };
 

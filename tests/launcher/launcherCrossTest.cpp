@@ -56,10 +56,12 @@ TEST(LauncherStart, StraceShowsChdirThenTheEngine)
     const fs::path trace = root.path() / "trace.txt";
     const std::string env = "LAUNCHER_TEST_SCRIPT=" + (appFolder / "script.txt").string();
     const std::string out = "FAKE_ENGINE_OUT=" + (root.path() / "engine.txt").string();
+    // strace follows the engine to its end: it need not wait.
+    const std::string noSleep = "FAKE_ENGINE_SLEEP=0";
     std::ofstream(root.path() / "known.txt") << "2 MER.PAK\n";   // the installation is a whole known edition
     const std::string known = "LAUNCHER_TEST_KNOWN_FILES=" + (root.path() / "known.txt").string();
-    const int status = fx::runProgram({"/usr/bin/env", "SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software", env, out, known,
-                                       "strace", "-f", "-s", "4096", "-e", "trace=chdir,execve", "-o", trace.string(),
+    const int status = fx::runProgram({"/usr/bin/env", "SDL_VIDEO_DRIVER=dummy", "SDL_RENDER_DRIVER=software", env, out, noSleep,
+                                       known, "strace", "-f", "-s", "4096", "-e", "trace=chdir,execve", "-o", trace.string(),
                                        (appFolder / "Launcher").string()});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string text = fx::readText(trace);
