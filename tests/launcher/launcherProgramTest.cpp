@@ -88,12 +88,7 @@ const std::vector<std::string> kHeadless = {"SDL_VIDEO_DRIVER=dummy", "SDL_RENDE
 // Waits for a file that a program the launcher started writes.
 bool appears(const fs::path& file)
 {
-    const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return fx::waitUntil([&] { return fs::exists(file); });
 }
 
 } // namespace

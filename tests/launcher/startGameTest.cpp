@@ -47,9 +47,7 @@ protected:
     // What the fake engine wrote: "arg ..." lines, "cwd ...", "fds ...".
     std::string waitForRecord()
     {
-        const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
-        while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fx::waitUntil([&] { return fs::exists(record); });
         return fx::readText(record);
     }
 };

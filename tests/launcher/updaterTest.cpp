@@ -131,17 +131,9 @@ protected:
         close(out[1]);
         // The whole line: an unbuffered python writes the port and its line
         // break apart, and the second write to a closed pipe would end it.
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{out[0], POLLIN, 0};
-            char got[32];
-            const ssize_t n = poll(&ready, 1, 100) == 1 ? read(out[0], got, sizeof got) : 0;
-            if (n < 0 || (n == 0 && ready.revents & POLLHUP)) break;
-            line.append(got, size_t(std::max<ssize_t>(n, 0)));
-        }
+        const std::string line = fx::readLine(out[0]);
         close(out[0]);
-        ASSERT_NE(line.find('\n'), std::string::npos) << "the release service gave no port: " << line;
+        ASSERT_FALSE(line.empty()) << "the release service gave no port";
         port = atoi(line.c_str());
         useAddress("https://127.0.0.1:" + std::to_string(port));
     }
@@ -167,12 +159,9 @@ protected:
     // The state once the check or the installation has ended.
     int32_t settle()
     {
-        const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
-        for (;;) {
-            const int32_t s = getUpdateState();
-            if ((s != 1 && s != 5) || std::chrono::steady_clock::now() >= deadline) return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        int32_t s = 0;
+        fx::waitUntil([&] { return (s = getUpdateState()) != 1 && s != 5; });
+        return s;
     }
     // Publishes a package made by body (zipfile statements), signed, as the
     // release of version.
@@ -667,9 +656,7 @@ TEST_F(Updater, TheExitEndsARunningDownload)
     useAddress("https://127.0.0.1:" + std::to_string(port) + "/h");
     startUpdateCheck();
     // curl runs once the service holds its request.
-    const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
-    while (!fs::exists(site.path() / "hanging") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fx::waitUntil([&] { return fs::exists(site.path() / "hanging"); });
     ASSERT_EQ(getUpdateState(), 1);
     const auto start = std::chrono::steady_clock::now();
     waitForUpdateInstall();

@@ -115,11 +115,7 @@ TEST(StartedProgram, AProgramDiesWithTheTestThatStartedIt)
     ASSERT_GT(inner, 0);
     test.kill();
     // Out of the test's group: only its parent's death reaches it.
-    bool gone = false;
-    const auto deadline = std::chrono::steady_clock::now() + fx::kSlowMachineWait;
-    while (!(gone = !runs(inner)) && std::chrono::steady_clock::now() < deadline)
-        usleep(10 * 1000);
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(fx::waitUntil([&] { return !runs(inner); }));
 }
 
 // The status seen while the program is unreaped is the one reaping gives.
