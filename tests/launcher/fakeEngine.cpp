@@ -37,9 +37,9 @@ int main(int argc, char** argv)
     fclose(file);
     rename(temp.c_str(), out);
 
-    std::string folder = out;
-    folder.erase(folder.find_last_of('/') + 1);
-    if (folder.empty()) folder = ".";
+    const std::string record = out;
+    const size_t slash = record.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : record.substr(0, slash + 1);
     const char* seconds = getenv("FAKE_ENGINE_SLEEP");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? atoi(seconds) : 3);
     while (std::chrono::steady_clock::now() < end && access(folder.c_str(), F_OK) == 0)
