@@ -37,7 +37,7 @@ TEST(EndToEndNameCase, VethraAndQuenmarPlayToTheirEnd)
         fx::KestoOptions options{.kesto = fx::builtProgram("../../Kesto/Kesto"), .dataFolder = data.path()};
         options.logFile = data.path() / "kesto.log";
         options.display = xvfb.display;
-        options.limitSeconds = 90;   // two runs and a server start within ctest's 300 s
+        options.limitSeconds = 90;   // two runs and a server start well within ctest's limit
         const fx::KestoResult run = fx::runKesto(options);
         ASSERT_FALSE(run.timedOut) << run.log << fx::readText(data.path() / "kesto.out");
         EXPECT_EQ(run.exitCode, 0) << run.log;

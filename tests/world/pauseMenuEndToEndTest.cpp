@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "games.h"
 #include "kestoRun.h"
@@ -55,21 +54,9 @@ TEST(PauseMenuEndToEnd, EscapeOpensItAndQuitEndsTheProgram)
 
     fx::DataFolder data;
     fx::writeStartWorld(data, fx::kVethra, "CAMERA_TARGET 0; END");
-    const std::string kesto = fx::builtProgram("../../Kesto/Kesto");
-    const std::string folder = data.str();
-    const std::string displayName = ":" + std::to_string(display);
-    const std::string out = (data.path() / "stdout.txt").string();
-    fx::StartedProgram program([&] {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        setenv("DISPLAY", displayName.c_str(), 1);
-        setenv("SDL_VIDEO_DRIVER", "x11", 1);
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        setenv("VREX_NO_MESSAGE_BOX", "1", 1);
-        if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
-            _exit(125);
-        execl(kesto.c_str(), kesto.c_str(), "--data", folder.c_str(), static_cast<char*>(nullptr));
-    });
+    fx::KestoOptions options{.kesto = fx::builtProgram("../../Kesto/Kesto"), .dataFolder = data.path()};
+    options.display = display;
+    fx::StartedProgram program = fx::startKesto(options);
     const fs::path log = data.path() / "kesto.log";
     const bool playing =
         waitForLog(program, log, "[MAIN] Start sequence: new game at floor 16, room 1 (mode 1)", fx::kSlowMachineWait);
@@ -91,7 +78,7 @@ TEST(PauseMenuEndToEnd, EscapeOpensItAndQuitEndsTheProgram)
     const bool ended = program.waitFor(std::chrono::seconds(opened ? 30 : 0));
 
     const std::string text = fx::readText(log);
-    EXPECT_TRUE(playing) << text << fx::readText(data.path() / "stdout.txt");
+    EXPECT_TRUE(playing) << text << fx::readText(fx::kestoOutput(options));
     EXPECT_TRUE(opened) << text;
     ASSERT_TRUE(ended) << "still running\n" << text;
     ASSERT_TRUE(program.exited()) << text;
